@@ -1,0 +1,56 @@
+#pragma once
+// The records shared by the whole run: the run settings, the reflection table and the
+// background point table. One instance of each lives in the run driver and is passed by
+// reference to every phase; nothing outlives the run.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "text/fixed_text.h"
+
+namespace tamrix {
+
+inline constexpr int max_reflections = 50;
+inline constexpr int max_background_points = 500;
+inline constexpr int max_back_coeff = 6;
+
+inline constexpr std::string_view default_output_name = "tamrix.xy";
+
+struct run_settings {
+  std::string input_name = padded("");                   // reflection list file
+  std::string output_name = padded(default_output_name);  // pattern file
+  std::string back_file = padded("");                    // background point file (back_type 1)
+  bool plot_flag = false;      // start the viewer on the pattern file
+  bool plot_all_flag = false;  // start the viewer on the plot list file
+  float tth_min = 0.0f;        // degrees 2theta
+  float tth_max = 180.0f;
+  float step = 0.01f;          // the 32-bit value 0.0099999998
+  std::int32_t npts = 0;
+  std::int32_t nprof = 5;      // 5: fwhm and eta given; 7: gaussian and lorentzian widths given
+  std::int32_t back_type = 0;  // 0 none, 1 background point file, 2 polynomial
+  std::int32_t n_back_coeff = 0;
+  std::array<float, max_back_coeff> back_coeff{};  // constant term first
+};
+
+struct reflection {
+  float tth = 0.0f;  // degrees 2theta
+  float intensity = 0.0f;
+  float fwhm = 0.0f;  // degrees
+  float eta = 0.0f;   // lorentzian fraction, 0 to 1
+  float fwhm_g = 0.0f;
+  float fwhm_l = 0.0f;
+};
+
+struct reflection_table {
+  std::array<reflection, max_reflections> rows{};  // rows 0 .. n_refl-1 are valid, file order
+  std::int32_t n_refl = 0;
+};
+
+struct background_point_table {
+  std::array<float, max_background_points> back_tth{};
+  std::array<float, max_background_points> back_value{};
+  std::int32_t n_back_points = 0;
+};
+
+}  // namespace tamrix

@@ -21,6 +21,7 @@ struct run_settings {
   std::string input_name = padded("");                   // reflection list file
   std::string output_name = padded(default_output_name);  // pattern file
   std::string back_file = padded("");                    // background point file (back_type 1)
+  std::string back_file_path;  // where back_file was found on disk (its letter case may differ)
   bool plot_flag = false;      // start the viewer on the pattern file
   bool plot_all_flag = false;  // start the viewer on the plot list file
   float tth_min = 0.0f;        // degrees 2theta

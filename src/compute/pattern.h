@@ -1,0 +1,14 @@
+#pragma once
+// The grid loop: for every grid point, in increasing 2theta, the background and the sum of
+// every reflection's contribution, written as one data line to each per-reflection file, the
+// background curve file and the pattern file, in that order. Nothing of the pattern is kept.
+
+#include "run/run_files.h"
+#include "run/run_settings.h"
+
+namespace tamrix {
+
+void calcul_diagramme(const run_settings& settings, const reflection_table& table,
+                      const background_point_table& points, run_files& files);
+
+}  // namespace tamrix

@@ -1,0 +1,64 @@
+#include "input/background_points.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "text/fixed_text.h"
+#include "text/line_reader.h"
+#include "text/output_file.h"
+#include "text/run_stop.h"
+#include "text/value_reader.h"
+
+namespace tamrix {
+
+namespace {
+
+[[noreturn]] void stop_unreadable(std::string_view path, int error) {
+  stop_run(exit_file_error,
+           "tamrix: cannot read \"" + std::string(path) + "\": " + system_reason(error));
+}
+
+// Reads the points of an open file. Leading blanks go before the comment test; letters are
+// read as they stand.
+void read_points(line_reader& file, std::string_view path, background_point_table& points) {
+  std::string raw;
+  std::int32_t n = 0;
+  for (;;) {
+    const read_result result = file.read_line(raw);
+    if (result == read_result::error) stop_unreadable(path, file.error_number());
+    if (result == read_result::end_of_input) break;
+    const std::string line = without_leading_blanks(raw);
+    if (line.front() == '!' || line.front() == '#') continue;
+    if (n == max_background_points) break;
+    const auto leading = static_cast<int>(raw.find_first_not_of(' ') == std::string::npos
+                                              ? 0
+                                              : raw.find_first_not_of(' '));
+    const read_place place{path, file.line_number(), trimmed(raw), leading};
+    const auto k = static_cast<std::size_t>(n++);
+    const std::array<value_item, 2> items = {&points.back_tth[k], &points.back_value[k]};
+    points.n_back_points = n;
+    read_values(line, place, items);
+  }
+  points.n_back_points = n;
+}
+
+}  // namespace
+
+void lecture_fichier_background(std::string_view path, background_point_table& points) {
+  const std::string name(path);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) stop_unreadable(path, errno);
+  line_reader file(fd);
+  try {
+    read_points(file, path, points);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+}  // namespace tamrix

@@ -1,0 +1,16 @@
+#pragma once
+// The background point file: one (2theta, background) point per line, comment lines starting
+// with "!" or "#" after any leading blanks, at most 500 points used, in file order.
+
+#include <string_view>
+
+#include "run/run_settings.h"
+
+namespace tamrix {
+
+// Reads the file at `path` into `points`; A line that
+// cannot be read stops the run with a located diagnostic; a file that cannot be opened or read
+// stops it with exit_file_error.
+void lecture_fichier_background(std::string_view path, background_point_table& points);
+
+}  // namespace tamrix

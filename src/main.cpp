@@ -1,0 +1,18 @@
+// tamrix: simulates a powder diffraction pattern from a list of reflections.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "run/run_driver.h"
+
+int main(int argc, char** argv) {
+  // A console that went away must not kill the run before its files are complete.
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  tamrix::run_io io;
+  io.input_is_terminal = ::isatty(0) == 1;
+  return tamrix::run_tamrix(words, io);
+}

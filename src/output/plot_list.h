@@ -1,0 +1,23 @@
+#pragma once
+// The per-reflection files and the plot list file "tamrix.buf" that names every output file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run/run_files.h"
+#include "run/run_settings.h"
+
+namespace tamrix {
+
+// The name of per-reflection file j (1-based): the pattern file's directory part as it stands,
+// its last component up to its first dot, "_0j" (j below 10) or "_jj", and ".xy". The stem is
+// taken from the last component only, so a dot in a directory name cannot send the files
+// somewhere else: "data.v2/res.xy" gives "data.v2/res_01.xy".
+std::string per_reflection_name(std::string_view output_name, std::int32_t j);
+
+// Writes and closes "tamrix.buf" and opens one per-reflection file per reflection.
+void ecriture_liste_trace(const run_settings& settings, const reflection_table& table,
+                          run_files& files);
+
+}  // namespace tamrix

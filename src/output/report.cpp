@@ -1,0 +1,117 @@
+#include "output/report.h"
+
+#include <string>
+#include <vector>
+
+#include "text/fixed_text.h"
+#include "text/record.h"
+
+namespace tamrix {
+
+namespace {
+
+// The background line without its leading "!", or nothing for no background.
+std::string background_line(const run_settings& settings) {
+  format_line line;
+  if (settings.back_type == 1) {
+    line.text("  Background file = ").text(trimmed(settings.back_file));
+  } else if (settings.back_type == 2 && settings.n_back_coeff == 0) {
+    line.text("  Background = ").fixed(0.0f, 15, 5);
+  } else if (settings.back_type == 2) {
+    line.text("  Background = ");
+    for (float c : settings.back_coeff) line.blanks(1).fixed(c, 15, 5);
+  }
+  return line.str();
+}
+
+std::string range_line(std::string_view label, float value) {
+  return format_line().text(label).fixed(value, 15, 5).text(" deg.").str();
+}
+
+// The reflection's four values after its number: four times two blanks and F(10.5).
+std::string reflection_values(const reflection& row) {
+  format_line line;
+  for (float v : {row.tth, row.intensity, row.fwhm, row.eta}) line.blanks(2).fixed(v, 10, 5);
+  return line.str();
+}
+
+// A console line of the report as the header block holds it: behind a "!".
+std::string commented(std::string_view line) {
+  std::string out = "!";
+  out.append(line);
+  return out;
+}
+
+std::vector<std::string> header_lines_before_reflections(const run_settings& settings) {
+  std::vector<std::string> lines = {
+      "! Simulated pattern: ",
+      commented(range_line("  2theta_min = ", settings.tth_min)),
+      commented(range_line("  step       = ", settings.step)),
+      commented(range_line("  2theta_max = ", settings.tth_max)),
+  };
+  if (settings.back_type == 1 || settings.back_type == 2) {
+    lines.push_back(commented(background_line(settings)));
+  }
+  lines.push_back(format_line().text("!  Npts       = ").integer(settings.npts, 6).str());
+  lines.push_back("!");
+  lines.push_back("!  Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta");
+  lines.push_back("!");
+  return lines;
+}
+
+const std::string& closing_rule() {
+  static const std::string rule = commented(std::string(72, '-'));
+  return rule;
+}
+
+void write_console_report(const run_settings& settings, console& con) {
+  con.write_record(list_line({" "}));
+  con.write_record(range_line("  2theta_min = ", settings.tth_min));
+  con.write_record(range_line("  step       = ", settings.step));
+  con.write_record(range_line("  2theta_max = ", settings.tth_max));
+  if (settings.back_type == 1 || settings.back_type == 2) {
+    con.write_record(background_line(settings));
+  }
+  con.write_record(list_line({" "}));
+  con.write_record("  Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta");
+  con.write_record(list_line({" "}));
+}
+
+}  // namespace
+
+void ecriture_entetes(const run_settings& settings, const reflection_table& table, run_files& files,
+                      console& con) {
+  write_console_report(settings, con);
+
+  const std::vector<std::string> head = header_lines_before_reflections(settings);
+  for (const std::string& line : head) files.pattern.write_record(line);
+  for (output_file& file : files.per_reflection) {
+    for (const std::string& line : head) file.write_record(line);
+  }
+
+  for (std::int32_t j = 1; j <= table.n_refl; ++j) {
+    const std::string values = reflection_values(table.rows[static_cast<std::size_t>(j - 1)]);
+    const std::string file_line = format_line().text("! ").integer(j, 4).text(values).str();
+    files.pattern.write_record(file_line);
+    if (!files.per_reflection.empty()) {
+      files.per_reflection[static_cast<std::size_t>(j - 1)].write_record(file_line);
+    }
+    con.write_record(format_line().blanks(5).integer(j, 4).text(values).str());
+  }
+
+  files.pattern.write_record("!");
+  files.pattern.write_record(closing_rule());
+  for (output_file& file : files.per_reflection) {
+    file.write_record("!");
+    file.write_record(closing_rule());
+  }
+}
+
+void message_final(const run_settings& settings, console& con) {
+  con.write_record(" ");
+  con.write_record(
+      format_line().text("   ").text(trimmed(settings.output_name)).text(" file has been created."));
+  con.write_record(" ");
+}
+
+}  // namespace tamrix

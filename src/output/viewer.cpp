@@ -1,0 +1,72 @@
+#include "output/viewer.h"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "run/run_files.h"
+#include "text/fixed_text.h"
+
+extern char** environ;
+
+namespace tamrix {
+
+namespace {
+
+std::vector<std::string> viewer_arguments(const run_settings& settings) {
+  if (settings.plot_flag) return {"curvista", std::string(trimmed(settings.output_name))};
+  if (settings.plot_all_flag) return {"curvista", std::string(plot_list_name), "1"};
+  return {};
+}
+
+// The command line as the failure message shows it: the words joined by single blanks.
+std::string shown_command_line(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& word : arguments) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+// 0 when started, otherwise the system's error number.
+int start_detached(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // A session of its own: an interrupt typed at the terminal after the run does not reach it.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  const int error = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  return error;
+}
+
+std::string hex8(int error) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(error));
+  return digits;
+}
+
+}  // namespace
+
+void lancement_visualiseur(const run_settings& settings, console& con, int err_fd) {
+  const std::vector<std::string> arguments = viewer_arguments(settings);
+  if (arguments.empty()) return;
+  const int error = start_detached(arguments);
+  if (error == 0) return;
+  con.end_line();
+  con.flush();
+  write_all(err_fd, "Unable to spawn process: " + shown_command_line(arguments) + "#" + hex8(error) +
+                        " ... Continue? (y/n) ");
+  if (!con.input_is_terminal()) {
+    write_all(err_fd, "\n");
+    return;
+  }
+  std::string answer;
+  con.read_line(answer);  // either answer ends the run the same way
+}
+
+}  // namespace tamrix

@@ -1,0 +1,77 @@
+#include "run/file_naming.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "text/fixed_text.h"
+#include "text/record.h"
+#include "text/run_stop.h"
+
+namespace tamrix {
+
+namespace {
+
+constexpr std::string_view prompt = " > Enter name file containing the reflexion list: ";
+constexpr std::string_view stop_line = " Program will be stopped ...";
+
+std::string name_from_word(const command_line& cmd, std::int32_t pos) {
+  const std::string& word = cmd.cmd_tokens[static_cast<std::size_t>(pos - 1)];
+  if (is_blank(word)) {
+    stop_run(exit_bad_value, "tamrix: empty file name (word " + std::to_string(pos) +
+                                 " of the command line)");
+  }
+  return padded(word);
+}
+
+void write_missing_file(console& con, std::string_view name) {
+  con.write_record("");
+  con.write_record(format_line().text("  !! file ").text(name).text(" does not exist !!"));
+}
+
+// Asks until an existing file is named; a blank answer asks again without a message.
+std::string ask_for_input_name(console& con) {
+  for (;;) {
+    con.write_record(list_line({prompt}));
+    std::string answer;
+    if (con.read_line(answer) != read_result::line) {
+      stop_run(exit_end_of_input,
+               "tamrix: the input ended while waiting for the name of the reflection list file");
+    }
+    if (is_blank(answer)) continue;
+    if (file_exists(trimmed(answer))) return answer;
+    write_missing_file(con, trimmed(answer));
+    con.write_record("");
+  }
+}
+
+// A name without a dot anywhere gets the extension ".xy".
+std::string with_pattern_extension(const std::string& name) {
+  if (name.find('.') != std::string::npos) return name;
+  return padded(std::string(trimmed(name)) + ".xy");
+}
+
+}  // namespace
+
+bool file_exists(std::string_view name) {
+  struct stat st{};
+  return ::stat(std::string(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void choix_des_fichiers(const command_line& cmd, run_settings& settings, console& con) {
+  if (cmd.input_pos == 0) {
+    settings.input_name = ask_for_input_name(con);
+    return;
+  }
+  settings.input_name = name_from_word(cmd, cmd.input_pos);
+  if (cmd.output_pos != 0) settings.output_name = name_from_word(cmd, cmd.output_pos);
+  if (!file_exists(trimmed(settings.input_name))) {
+    write_missing_file(con, trimmed(settings.input_name));
+    con.write_record(list_line({stop_line}));
+    con.write_record("");
+    stop_run(exit_run_stopped);
+  }
+  settings.output_name = with_pattern_extension(settings.output_name);
+}
+
+}  // namespace tamrix

@@ -1,0 +1,21 @@
+#pragma once
+// Settling the names of the reflection list file and the pattern file.
+
+#include <string_view>
+
+#include "run/command_line.h"
+#include "run/run_settings.h"
+#include "text/console.h"
+
+namespace tamrix {
+
+// True when `name` (used as given) names something that is not a directory.
+bool file_exists(std::string_view name);
+
+// Sets input_name and output_name. With no input word the user is asked at the console until
+// an existing file is named; an input word naming no existing file stops the run after its
+// message (exit_run_stopped). A word that is empty or all blanks where a name is taken from it
+// stops the run (exit_bad_value): in a script it is an unset variable, and asking would hang.
+void choix_des_fichiers(const command_line& cmd, run_settings& settings, console& con);
+
+}  // namespace tamrix

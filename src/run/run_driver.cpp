@@ -1,0 +1,164 @@
+#include "run/run_driver.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "compute/grid.h"
+#include "compute/pattern.h"
+#include "input/background_points.h"
+#include "input/reflection_list.h"
+#include "output/plot_list.h"
+#include "output/report.h"
+#include "output/viewer.h"
+#include "run/banner.h"
+#include "run/command_line.h"
+#include "run/file_naming.h"
+#include "run/run_files.h"
+#include "run/run_settings.h"
+#include "text/console.h"
+#include "text/fixed_text.h"
+#include "text/line_reader.h"
+#include "text/record.h"
+#include "text/run_stop.h"
+
+namespace tamrix {
+
+namespace {
+
+// Everything a run holds, in one place, so that every path can close it.
+struct run_state {
+  run_settings settings;
+  reflection_table table;
+  background_point_table points;
+  run_files files;
+  int input_fd = -1;
+};
+
+class input_file_guard {
+ public:
+  explicit input_file_guard(int& fd) : fd_(fd) {}
+  ~input_file_guard() { close_input(); }
+  void close_input() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int& fd_;
+};
+
+int open_input(const run_settings& settings) {
+  const std::string name(trimmed(settings.input_name));
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    stop_run(exit_file_error, "tamrix: cannot open \"" + name + "\": " + system_reason(errno));
+  }
+  return fd;
+}
+
+void report_no_reflection(const run_settings& settings, console& con) {
+  con.write_record(list_line({" "}));
+  con.write_record(
+      list_line({" No reflexions founded in the ", trimmed(settings.input_name), " file !!"}));
+}
+
+// The checks made before anything is computed; each failed one writes its message, and one
+// block of stop lines follows them all.
+void check_run(const run_settings& settings, bool run_ok, console& con) {
+  if (settings.tth_min > settings.tth_max) {
+    con.write_record(list_line({""}));
+    con.write_record(list_line({"  !! 2theta_min > 2theta_max !!"}));
+    run_ok = false;
+  } else if (!npts_fits(settings.tth_min, settings.tth_max, settings.step)) {
+    // A count of 2^31 points or more cannot be held in the point counter.
+    con.write_record(list_line({"  !! too many grid points !!"}));
+    run_ok = false;
+  }
+  if (run_ok) return;
+  con.write_record(list_line({" "}));
+  con.write_record(list_line({" Program will be stopped ..."}));
+  con.write_record(list_line({" "}));
+  stop_run(exit_run_stopped);
+}
+
+void close_run_files(run_state& state) {
+  state.files.pattern.close();
+  for (output_file& file : state.files.per_reflection) file.close();
+  state.files.background_curve.close();
+}
+
+void run_sequence(std::span<const std::string> words, run_state& state, console& con,
+                  const run_io& io) {
+  run_settings& settings = state.settings;
+  settings.nprof = 5;
+  const command_line cmd = lecture_ligne_de_commande(words, settings);
+  write_banner(con);
+  choix_des_fichiers(cmd, settings, con);
+
+  input_file_guard input_guard(state.input_fd);
+  state.input_fd = open_input(settings);
+  state.files.background_curve.open(background_curve_name);
+  state.files.pattern.open(trimmed(settings.output_name));
+
+  line_reader input(state.input_fd);
+  lecture_fichier_reflexions(input, trimmed(settings.input_name), settings, state.table, con);
+  const bool run_ok = state.table.n_refl > 0;
+  if (!run_ok) report_no_reflection(settings, con);
+  con.write_record(list_line(" back_type : ", settings.back_type));
+  if (settings.back_type == 1) lecture_fichier_background(settings.back_file_path, state.points);
+  if (state.table.n_refl > 1) ecriture_liste_trace(settings, state.table, state.files);
+  check_run(settings, run_ok, con);
+
+  settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
+  ecriture_entetes(settings, state.table, state.files, con);
+  calcul_diagramme(settings, state.table, state.points, state.files);
+  message_final(settings, con);
+
+  input_guard.close_input();
+  close_run_files(state);
+  lancement_visualiseur(settings, con, io.err_fd);
+}
+
+void write_diagnostic(const std::string& diagnostic, console& con, int err_fd) {
+  if (diagnostic.empty()) return;
+  // The open console line is ended first, so the two never share a screen line.
+  con.end_line();
+  con.flush();
+  write_all(err_fd, diagnostic + "\n");
+}
+
+// After a stop: files that received records keep them by the close rule; after a failure to
+// write, every output file is left as it was, since a half-written pattern helps nobody.
+int finish_after_stop(run_state& state, const run_stop& stop, console& con, int err_fd) {
+  write_diagnostic(stop.diagnostic, con, err_fd);
+  if (stop.status == exit_file_error) return stop.status;
+  try {
+    close_run_files(state);
+  } catch (const run_stop& close_failure) {
+    write_diagnostic(close_failure.diagnostic, con, err_fd);
+    return close_failure.status;
+  }
+  return stop.status;
+}
+
+}  // namespace
+
+int run_tamrix(std::span<const std::string> words, const run_io& io) {
+  console con(io.out_fd, io.in_fd, io.input_is_terminal);
+  run_state state;
+  int status = exit_ok;
+  try {
+    run_sequence(words, state, con, io);
+  } catch (const run_stop& stop) {
+    status = finish_after_stop(state, stop, con, io.err_fd);
+  }
+  // Files not closed by now (after a failure to write) are discarded when `state` goes.
+  con.end_line();
+  con.flush();
+  return status;
+}
+
+}  // namespace tamrix

@@ -1,0 +1,20 @@
+#pragma once
+// The output files of a run, opened by the driver and the plot list step, written by the
+// report and the grid loop, closed by the driver.
+
+#include <vector>
+
+#include "text/output_file.h"
+
+namespace tamrix {
+
+inline constexpr std::string_view background_curve_name = "tamrix.bac";
+inline constexpr std::string_view plot_list_name = "tamrix.buf";
+
+struct run_files {
+  output_file pattern;           // output_name
+  output_file background_curve;  // "tamrix.bac"
+  std::vector<output_file> per_reflection;  // one per reflection when there are two or more
+};
+
+}  // namespace tamrix

@@ -1,0 +1,61 @@
+#include "text/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tamrix {
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void console::write_record(std::string_view record) {
+  const char control = record.empty() ? ' ' : record.front();
+  if (!record.empty()) record.remove_prefix(1);
+  switch (control) {
+    case '+':  // overwrite the current line from its start
+      pending_ += line_open_ ? "\r" : "";
+      break;
+    case '0':  // one empty line first
+      pending_ += line_open_ ? "\n\n" : "\n";
+      break;
+    case '1':  // a new page
+      pending_ += line_open_ ? "\n\f" : "\f";
+      break;
+    default:
+      if (line_open_) pending_ += '\n';
+      break;
+  }
+  pending_ += record;
+  line_open_ = true;
+  if (pending_.size() > 16384) flush();
+}
+
+void console::end_line() {
+  if (!line_open_) return;
+  pending_ += '\n';
+  line_open_ = false;
+}
+
+void console::flush() {
+  // A console that cannot be written to (a closed pipe) loses its text; the run and its
+  // files go on, as with any terminal that went away.
+  write_all(out_fd_, pending_);
+  pending_.clear();
+}
+
+read_result console::read_line(std::string& line) {
+  flush();
+  const read_result result = input_.read_line(line);
+  if (result == read_result::line && input_is_terminal_) line_open_ = false;
+  return result;
+}
+
+}  // namespace tamrix

@@ -1,0 +1,58 @@
+#include "text/line_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "text/fixed_text.h"
+
+namespace tamrix {
+
+bool line_reader::fill() {
+  if (at_end_) return false;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_number_ = errno;
+    at_end_ = true;
+    return false;
+  }
+}
+
+read_result line_reader::read_line(std::string& line) {
+  line.clear();
+  bool any = false;  // a character or a line end was seen: this is a line
+  for (;;) {
+    if (begin_ == end_ && !fill()) break;
+    // A line feed right after a carriage return ends nothing: the pair was one line end. On a
+    // terminal this is only looked at once the next line has been typed, so reading never
+    // waits for a character that may not come.
+    if (skip_line_feed_) {
+      skip_line_feed_ = false;
+      if (buffer_[begin_] == '\n') {
+        ++begin_;
+        continue;
+      }
+    }
+    const char c = buffer_[begin_++];
+    if (c == '\n' || c == '\r') {
+      skip_line_feed_ = c == '\r';
+      any = true;
+      break;
+    }
+    any = true;
+    if (line.size() < text_length) line.push_back(c);
+  }
+  if (error_number_ != 0) return read_result::error;
+  if (!any) return read_result::end_of_input;
+  ++line_number_;
+  line.resize(text_length, ' ');
+  return read_result::line;
+}
+
+}  // namespace tamrix

@@ -1,0 +1,115 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tamrix::testing {
+
+namespace fs = std::filesystem;
+
+temp_dir::temp_dir() {
+  std::string pattern = (fs::temp_directory_path() / "tamrix-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+  std::error_code ignored;
+  // Tests may leave read-only directories behind; make them writable again before removing.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+void temp_dir::write(std::string_view name, std::string_view content) const {
+  std::ofstream out(*this / name, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string temp_dir::read(std::string_view name) const { return read_file(*this / name); }
+
+std::map<std::string, std::string> temp_dir::files() const {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+    if (entry.is_regular_file()) {
+      found[fs::relative(entry.path(), path_).string()] = read_file(entry.path().string());
+    }
+  }
+  return found;
+}
+
+run_result run_program(const std::string& program, const temp_dir& dir,
+                       const std::vector<std::string>& args, const run_options& options) {
+  // Standard input comes from a file, so the child never blocks on a pipe we have not written.
+  const std::string input_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".stdin";
+  {
+    std::ofstream in(input_path, std::ios::binary | std::ios::trunc);
+    in << options.input;
+  }
+  const std::string out_path = input_path + ".out";
+  const std::string err_path = input_path + ".err";
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    const int in = ::open(input_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    for (const std::string& assignment : options.extra_env) ::putenv(const_cast<char*>(assignment.c_str()));
+    if (!options.path_env.empty()) ::setenv("PATH", options.path_env.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  run_result result;
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  ::unlink(input_path.c_str());
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  return result;
+}
+
+run_result run_tamrix_binary(const temp_dir& dir, const std::vector<std::string>& args,
+                             const run_options& options) {
+  return run_program(TAMRIX_BINARY, dir, args, options);
+}
+
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace tamrix::testing

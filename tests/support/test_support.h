@@ -1,0 +1,55 @@
+#pragma once
+// Running the real tamrix binary in a fresh temporary directory, and reading back every file
+// it leaves there.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamrix::testing {
+
+// A fresh directory, removed with everything in it when the object goes.
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+  void write(std::string_view name, std::string_view content) const;
+  std::string read(std::string_view name) const;
+  // Every regular file below the directory, by relative path, with its content.
+  std::map<std::string, std::string> files() const;
+
+ private:
+  std::string path_;
+};
+
+struct run_result {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+struct run_options {
+  std::string input;                      // standard input (a pipe)
+  std::vector<std::string> extra_env;     // NAME=VALUE added to the environment
+  std::string path_env;                   // when set, replaces PATH
+};
+
+// Runs `program` (default: the tamrix binary) with `args` in `dir`.
+run_result run_program(const std::string& program, const temp_dir& dir,
+                       const std::vector<std::string>& args, const run_options& options = {});
+run_result run_tamrix_binary(const temp_dir& dir, const std::vector<std::string>& args,
+                             const run_options& options = {});
+
+// Text with "\n" line ends turned into CR LF, as every output file is written.
+std::string crlf(std::string_view text);
+
+std::string read_file(const std::string& path);
+
+}  // namespace tamrix::testing

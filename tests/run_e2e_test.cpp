@@ -1,0 +1,231 @@
+// End-to-end runs of the tamrix binary in a fresh directory: console output, exit status and
+// every file left behind, compared byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace tamrix::testing {
+namespace {
+
+const std::string banner =
+    " \n"
+    "****************************************************************\n"
+    "                                                                \n"
+    "  Simulation of a diffraction pattern from a reflexions list    \n"
+    "  Each reflexion is caracterized by:                            \n"
+    "    . the 2theta position                                       \n"
+    "    . the integrated intensity                                  \n"
+    "    . the profile:                                              \n"
+    "      - the full width at maximum (FWHM)                        \n"
+    "      - the eta lorentzian component of a pseudo-Voigt profile  \n"
+    "     or                                                         \n"
+    "      - the FWHM of the gaussian and lorentzian part of a       \n"
+    "        Voigt function                                          \n"
+    "                                                                \n"
+    "  tamrix " TAMRIX_VERSION " - powder pattern simulation, Linux               \n"
+    "                                                                \n"
+    "****************************************************************\n"
+    "\n";
+
+const std::string stop_lines = " \n Program will be stopped ...\n \n";
+
+const std::string sample_input =
+    "MIN = 29.875\n"
+    "MAX = 30.125\n"
+    "STEP = 0.0625\n"
+    "BACK = 10\n"
+    "30.0 1000.0 0.125 0.5\n"
+    "30.0625 250.0 0.125 0.0\n";
+
+const std::string header_top =
+    "! Simulated pattern: \n"
+    "!  2theta_min =        29.87500 deg.\n"
+    "!  step       =         0.06250 deg.\n"
+    "!  2theta_max =        30.12500 deg.\n"
+    "!  Background =         10.00000         0.00000         0.00000         0.00000         "
+    "0.00000         0.00000\n"
+    "!  Npts       =      5\n"
+    "!\n"
+    "!  Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta\n"
+    "!\n";
+const std::string header_bottom =
+    "!\n"
+    "!------------------------------------------------------------------------\n";
+const std::string reflection_1 = "!    1    30.00000  1000.00000     0.12500     0.50000\n";
+const std::string reflection_2 = "!    2    30.06250   250.00000     0.12500     0.00000\n";
+
+TEST(run_e2e, sample_run_gives_every_file_and_the_console_byte_for_byte) {
+  temp_dir dir;
+  dir.write("in.txt", sample_input);
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            banner +
+                " back_type :            2 \n"
+                " \n"
+                " 2theta_min =        29.87500 deg.\n"
+                " step       =         0.06250 deg.\n"
+                " 2theta_max =        30.12500 deg.\n"
+                " Background =         10.00000         0.00000         0.00000         0.00000  "
+                "       0.00000         0.00000\n"
+                " \n"
+                " Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta\n"
+                " \n"
+                "       1    30.00000  1000.00000     0.12500     0.50000\n"
+                "       2    30.06250   250.00000     0.12500     0.00000\n"
+                "\n"
+                "  tamrix.xy file has been created.\n"
+                "\n");
+
+  const std::map<std::string, std::string> expected = {
+      {"in.txt", sample_input},
+      {"tamrix.xy", crlf(header_top + reflection_1 + reflection_2 + header_bottom +
+                         "         29.87500        757.82483\n"
+                         "         29.93750       3279.54395\n"
+                         "         30.00000       7253.66602\n"
+                         "         30.06250       5040.98877\n"
+                         "         30.12500       1693.59253\n")},
+      {"tamrix.bac", crlf("         29.87500         10.00000\n"
+                          "         29.93750         10.00000\n"
+                          "         30.00000         10.00000\n"
+                          "         30.06250         10.00000\n"
+                          "         30.12500         10.00000\n")},
+      {"tamrix.buf", crlf("tamrix.xy\ntamrix.bac\ntamrix_01.xy\ntamrix_02.xy\n")},
+      {"tamrix_01.xy", crlf(header_top + reflection_1 + header_bottom +
+                            "         29.87500        754.15515\n"
+                            "         29.93750       3162.11426\n"
+                            "         30.00000       6314.22852\n"
+                            "         30.06250       3162.11426\n"
+                            "         30.12500        754.15515\n")},
+      {"tamrix_02.xy", crlf(header_top + reflection_2 + header_bottom +
+                            "         29.87500         13.66968\n"
+                            "         29.93750        127.42966\n"
+                            "         30.00000        949.43732\n"
+                            "         30.06250       1888.87463\n"
+                            "         30.12500        949.43732\n")},
+  };
+  EXPECT_EQ(dir.files(), expected);
+}
+
+TEST(run_e2e, keyword_only_file_stops_with_status_1_and_leaves_empty_outputs) {
+  temp_dir dir;
+  dir.write("in.txt", "MIN = 10\nMAX = 20\n");
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, banner + " \n No reflexions founded in the in.txt file !!\n"
+                                 " back_type :            0 \n" +
+                            stop_lines);
+  const std::map<std::string, std::string> expected = {
+      {"in.txt", "MIN = 10\nMAX = 20\n"}, {"tamrix.xy", ""}, {"tamrix.bac", ""}};
+  EXPECT_EQ(dir.files(), expected);
+}
+
+TEST(run_e2e, no_reflection_and_reversed_range_report_both_before_one_stop) {
+  temp_dir dir;
+  dir.write("in.txt", "MIN = 30\nMAX = 20\n");
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, banner + " \n No reflexions founded in the in.txt file !!\n"
+                                 " back_type :            0 \n"
+                                 "\n"
+                                 "  !! 2theta_min > 2theta_max !!\n" +
+                            stop_lines);
+}
+
+TEST(run_e2e, missing_input_file_named_on_the_command_line_creates_nothing) {
+  temp_dir dir;
+  const run_result result = run_tamrix_binary(dir, {"nowhere.txt", "PLOT"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, banner + "\n !! file nowhere.txt does not exist !!\n"
+                                 " Program will be stopped ...\n"
+                                 "\n");
+  EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(run_e2e, prompt_asks_until_an_existing_file_is_named) {
+  temp_dir dir;
+  dir.write("in.txt", "MIN = 10\n");
+  run_options options;
+  options.input = "\n   \nmissing.txt\nin.txt\n";
+  const run_result result = run_tamrix_binary(dir, {}, options);
+
+  const std::string prompt = " > Enter name file containing the reflexion list: \n";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, banner + prompt + prompt + prompt +
+                            "\n !! file missing.txt does not exist !!\n\n" + prompt +
+                            " \n No reflexions founded in the in.txt file !!\n"
+                            " back_type :            0 \n" +
+                            stop_lines);
+}
+
+TEST(run_e2e, end_of_input_at_the_prompt_ends_with_status_12) {
+  temp_dir dir;
+  const run_result result = run_tamrix_binary(dir, {});
+
+  EXPECT_EQ(result.status, 12);
+  EXPECT_EQ(result.out, banner + " > Enter name file containing the reflexion list: \n");
+  EXPECT_EQ(result.err,
+            "tamrix: the input ended while waiting for the name of the reflection list file\n");
+  EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(run_e2e, unreadable_value_stops_with_a_located_diagnostic_and_writes_no_data) {
+  temp_dir dir;
+  const std::string input = "MIN = 10\n25.0 100 12a 0.5\n";
+  dir.write("in.txt", input);
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.out, banner);
+  EXPECT_EQ(result.err,
+            "tamrix: in.txt:2:12: expected a number, found \"12A\" (bad character 'A')\n"
+            "    25.0 100 12a 0.5\n"
+            "               ^\n");
+  const std::map<std::string, std::string> expected = {
+      {"in.txt", input}, {"tamrix.xy", ""}, {"tamrix.bac", ""}};
+  EXPECT_EQ(dir.files(), expected);
+}
+
+TEST(run_e2e, a_written_file_keeps_nothing_old_and_an_unwritten_one_keeps_everything) {
+  temp_dir dir;
+  std::string long_old;
+  for (int i = 0; i < 1000; ++i) long_old += "old line " + std::to_string(i) + "\r\n";
+  dir.write("in.txt", "MIN = 10\nMAX = 10.02\n10.01 100 0.05 0.5\n");
+  dir.write("tamrix.xy", long_old);
+  dir.write("tamrix.bac", long_old);
+  dir.write("tamrix.buf", long_old);  // one reflection: the plot list file is not written
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.read("tamrix.buf"), long_old);
+  EXPECT_EQ(dir.read("tamrix.bac"), crlf("         10.00000          0.00000\n"
+                                         "         10.01000          0.00000\n"
+                                         "         10.02000          0.00000\n"));
+  EXPECT_TRUE(dir.read("tamrix.xy").starts_with("! Simulated pattern: \r\n"));
+  EXPECT_TRUE(dir.read("tamrix.xy").ends_with("         10.02000       1389.62244\r\n"));
+}
+
+TEST(run_e2e, stopped_run_keeps_old_outputs_as_they_were) {
+  temp_dir dir;
+  dir.write("in.txt", "! nothing but a comment\n");
+  dir.write("tamrix.xy", "old pattern\n");
+  dir.write("tamrix.bac", "old background\n");
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(dir.read("tamrix.xy"), "old pattern\n");
+  EXPECT_EQ(dir.read("tamrix.bac"), "old background\n");
+}
+
+}  // namespace
+}  // namespace tamrix::testing

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "run/run_driver.h"
+#include "text/temporary_files.h"
 
 int main(int argc, char** argv) {
   // A console that went away must not kill the run before its files are complete.
   ::signal(SIGPIPE, SIG_IGN);
+  // An interrupted run leaves every output file whole and no temporary file behind.
+  tamrix::remove_temporaries_on_interrupt();
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   tamrix::run_io io;
   io.input_is_terminal = ::isatty(0) == 1;

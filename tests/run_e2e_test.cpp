@@ -26,7 +26,8 @@ const std::string banner =
     "      - the FWHM of the gaussian and lorentzian part of a       \n"
     "        Voigt function                                          \n"
     "                                                                \n"
-    "  tamrix " TAMRIX_VERSION " - powder pattern simulation, Linux               \n"
+    "  tamrix " TAMRIX_VERSION
+    " - powder pattern simulation, Linux               \n"
     "                                                                \n"
     "****************************************************************\n"
     "\n";
@@ -120,8 +121,9 @@ TEST(run_e2e, keyword_only_file_stops_with_status_1_and_leaves_empty_outputs) {
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, banner + " \n No reflexions founded in the in.txt file !!\n"
-                                 " back_type :            0 \n" +
+  EXPECT_EQ(result.out, banner +
+                            " \n No reflexions founded in the in.txt file !!\n"
+                            " back_type :            0 \n" +
                             stop_lines);
   const std::map<std::string, std::string> expected = {
       {"in.txt", "MIN = 10\nMAX = 20\n"}, {"tamrix.xy", ""}, {"tamrix.bac", ""}};
@@ -134,10 +136,11 @@ TEST(run_e2e, no_reflection_and_reversed_range_report_both_before_one_stop) {
   const run_result result = run_tamrix_binary(dir, {"in.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, banner + " \n No reflexions founded in the in.txt file !!\n"
-                                 " back_type :            0 \n"
-                                 "\n"
-                                 "  !! 2theta_min > 2theta_max !!\n" +
+  EXPECT_EQ(result.out, banner +
+                            " \n No reflexions founded in the in.txt file !!\n"
+                            " back_type :            0 \n"
+                            "\n"
+                            "  !! 2theta_min > 2theta_max !!\n" +
                             stop_lines);
 }
 
@@ -146,9 +149,10 @@ TEST(run_e2e, missing_input_file_named_on_the_command_line_creates_nothing) {
   const run_result result = run_tamrix_binary(dir, {"nowhere.txt", "PLOT"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, banner + "\n !! file nowhere.txt does not exist !!\n"
-                                 " Program will be stopped ...\n"
-                                 "\n");
+  EXPECT_EQ(result.out, banner +
+                            "\n !! file nowhere.txt does not exist !!\n"
+                            " Program will be stopped ...\n"
+                            "\n");
   EXPECT_TRUE(dir.files().empty());
 }
 

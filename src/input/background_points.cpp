@@ -33,9 +33,8 @@ void read_points(line_reader& file, std::string_view path, background_point_tabl
     const std::string line = without_leading_blanks(raw);
     if (line.front() == '!' || line.front() == '#') continue;
     if (n == max_background_points) break;
-    const auto leading = static_cast<int>(raw.find_first_not_of(' ') == std::string::npos
-                                              ? 0
-                                              : raw.find_first_not_of(' '));
+    const auto leading = static_cast<int>(
+        raw.find_first_not_of(' ') == std::string::npos ? 0 : raw.find_first_not_of(' '));
     const read_place place{path, file.line_number(), trimmed(raw), leading};
     const auto k = static_cast<std::size_t>(n++);
     const std::array<value_item, 2> items = {&points.back_tth[k], &points.back_value[k]};

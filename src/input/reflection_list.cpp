@@ -18,10 +18,10 @@ namespace {
 
 // One line of the file in the forms the rules look at.
 struct prepared_line {
-  std::string raw;       // as read, 256 characters
-  std::string typed;     // leading blanks removed, letters as typed
-  std::string upper;     // the same, upper case: keywords and values are read from it
-  int leading = 0;       // blanks removed from the front
+  std::string raw;    // as read, 256 characters
+  std::string typed;  // leading blanks removed, letters as typed
+  std::string upper;  // the same, upper case: keywords and values are read from it
+  int leading = 0;    // blanks removed from the front
   std::size_t equals = std::string::npos;  // position of the first "=" in `upper`
   read_place place;
 };
@@ -87,7 +87,8 @@ void read_back_line(const prepared_line& line, run_settings& settings) {
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
       items[k] = &settings.back_coeff[k];
     }
-    if (n > 0) read_values(values, value_place(line), std::span(items).first(static_cast<std::size_t>(n)));
+    if (n > 0)
+      read_values(values, value_place(line), std::span(items).first(static_cast<std::size_t>(n)));
   }
   settings.back_type = 2;
 }
@@ -109,8 +110,8 @@ void read_nprof_line(const prepared_line& line, run_settings& settings) {
 void read_reflection_line(const prepared_line& line, const run_settings& settings,
                           reflection& row) {
   const bool voigt = settings.nprof == 7;
-  const std::array<value_item, 4> items = {&row.tth, &row.intensity, voigt ? &row.fwhm_g : &row.fwhm,
-                                           voigt ? &row.fwhm_l : &row.eta};
+  const std::array<value_item, 4> items = {
+      &row.tth, &row.intensity, voigt ? &row.fwhm_g : &row.fwhm, voigt ? &row.fwhm_l : &row.eta};
   read_values(line.upper, line.place, items);
   if (voigt) tch_calcul_h_eta(row.fwhm_g, row.fwhm_l, row.fwhm, row.eta);
   if (row.eta < 0.0f) row.eta = 0.0f;

@@ -16,18 +16,20 @@ std::string per_reflection_name(std::string_view output_name, std::int32_t j) {
 }
 
 void ecriture_liste_trace(const run_settings& settings, const reflection_table& table,
-                          run_files& files) {
+                          run_files& files, output_guard& guard) {
   const std::string_view output_name = trimmed(settings.output_name);
   output_file list;
   list.open(plot_list_name);
-  list.write_record(output_name);
-  list.write_record(background_curve_name);
+  guard.add_output(list);
   files.per_reflection.resize(static_cast<std::size_t>(table.n_refl));
   for (std::int32_t j = 1; j <= table.n_refl; ++j) {
-    const std::string name = per_reflection_name(output_name, j);
-    files.per_reflection[static_cast<std::size_t>(j - 1)].open(name);
-    list.write_record(name);
+    output_file& file = files.per_reflection[static_cast<std::size_t>(j - 1)];
+    file.open(per_reflection_name(output_name, j));
+    guard.add_output(file);
   }
+  list.write_record(output_name);
+  list.write_record(background_curve_name);
+  for (const output_file& file : files.per_reflection) list.write_record(file.name());
   list.close();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/output_guard.h"
 #include "run/run_files.h"
 #include "run/run_settings.h"
 
@@ -16,8 +17,9 @@ namespace tamrix {
 // somewhere else: "data.v2/res.xy" gives "data.v2/res_01.xy".
 std::string per_reflection_name(std::string_view output_name, std::int32_t j);
 
-// Writes and closes "tamrix.buf" and opens one per-reflection file per reflection.
+// Writes and closes "tamrix.buf" and opens one per-reflection file per reflection. Every file
+// is opened and checked by `guard` before anything is written.
 void ecriture_liste_trace(const run_settings& settings, const reflection_table& table,
-                          run_files& files);
+                          run_files& files, output_guard& guard);
 
 }  // namespace tamrix

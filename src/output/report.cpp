@@ -109,8 +109,10 @@ void ecriture_entetes(const run_settings& settings, const reflection_table& tabl
 
 void message_final(const run_settings& settings, console& con) {
   con.write_record(" ");
-  con.write_record(
-      format_line().text("   ").text(trimmed(settings.output_name)).text(" file has been created."));
+  con.write_record(format_line()
+                       .text("   ")
+                       .text(trimmed(settings.output_name))
+                       .text(" file has been created."));
   con.write_record(" ");
 }
 

@@ -59,8 +59,8 @@ void lancement_visualiseur(const run_settings& settings, console& con, int err_f
   if (error == 0) return;
   con.end_line();
   con.flush();
-  write_all(err_fd, "Unable to spawn process: " + shown_command_line(arguments) + "#" + hex8(error) +
-                        " ... Continue? (y/n) ");
+  write_all(err_fd, "Unable to spawn process: " + shown_command_line(arguments) + "#" +
+                        hex8(error) + " ... Continue? (y/n) ");
   if (!con.input_is_terminal()) {
     write_all(err_fd, "\n");
     return;

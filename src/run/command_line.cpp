@@ -13,8 +13,8 @@ bool is_keyword(std::string_view word, std::string_view keyword) {
   return trimmed(u_case(word)) == keyword;
 }
 
-std::int32_t first_position_except(const command_line& cmd, std::int32_t from,
-                                    std::int32_t skip1, std::int32_t skip2) {
+std::int32_t first_position_except(const command_line& cmd, std::int32_t from, std::int32_t skip1,
+                                   std::int32_t skip2) {
   const auto n = static_cast<std::int32_t>(cmd.cmd_tokens.size());
   for (std::int32_t i = from; i <= n; ++i) {
     if (i != skip1 && i != skip2) return i;
@@ -26,7 +26,8 @@ std::int32_t first_position_except(const command_line& cmd, std::int32_t from,
 
 command_line lecture_ligne_de_commande(std::span<const std::string> words, run_settings& settings) {
   command_line cmd;
-  for (const std::string& word : words.first(std::min<std::size_t>(words.size(), max_command_words))) {
+  for (const std::string& word :
+       words.first(std::min<std::size_t>(words.size(), max_command_words))) {
     cmd.cmd_tokens.push_back(word);
   }
   const auto n = static_cast<std::int32_t>(cmd.cmd_tokens.size());

@@ -18,8 +18,8 @@ constexpr std::string_view stop_line = " Program will be stopped ...";
 std::string name_from_word(const command_line& cmd, std::int32_t pos) {
   const std::string& word = cmd.cmd_tokens[static_cast<std::size_t>(pos - 1)];
   if (is_blank(word)) {
-    stop_run(exit_bad_value, "tamrix: empty file name (word " + std::to_string(pos) +
-                                 " of the command line)");
+    stop_run(exit_bad_value,
+             "tamrix: empty file name (word " + std::to_string(pos) + " of the command line)");
   }
   return padded(word);
 }
@@ -54,7 +54,7 @@ std::string with_pattern_extension(const std::string& name) {
 }  // namespace
 
 bool file_exists(std::string_view name) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(std::string(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 

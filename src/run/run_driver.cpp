@@ -10,6 +10,7 @@
 #include "compute/pattern.h"
 #include "input/background_points.h"
 #include "input/reflection_list.h"
+#include "output/output_guard.h"
 #include "output/plot_list.h"
 #include "output/report.h"
 #include "output/viewer.h"
@@ -18,6 +19,7 @@
 #include "run/file_naming.h"
 #include "run/run_files.h"
 #include "run/run_settings.h"
+#include "run/usage.h"
 #include "text/console.h"
 #include "text/fixed_text.h"
 #include "text/line_reader.h"
@@ -99,17 +101,24 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   choix_des_fichiers(cmd, settings, con);
 
   input_file_guard input_guard(state.input_fd);
+  output_guard guard(con);
   state.input_fd = open_input(settings);
+  guard.add_input(identity_of_fd(state.input_fd, trimmed(settings.input_name)));
   state.files.background_curve.open(background_curve_name);
+  guard.add_output(state.files.background_curve);
   state.files.pattern.open(trimmed(settings.output_name));
+  guard.add_output(state.files.pattern);
 
   line_reader input(state.input_fd);
   lecture_fichier_reflexions(input, trimmed(settings.input_name), settings, state.table, con);
   const bool run_ok = state.table.n_refl > 0;
   if (!run_ok) report_no_reflection(settings, con);
   con.write_record(list_line(" back_type : ", settings.back_type));
-  if (settings.back_type == 1) lecture_fichier_background(settings.back_file_path, state.points);
-  if (state.table.n_refl > 1) ecriture_liste_trace(settings, state.table, state.files);
+  if (settings.back_type == 1) {
+    guard.add_input(identity_of_path(settings.back_file_path));
+    lecture_fichier_background(settings.back_file_path, state.points);
+  }
+  if (state.table.n_refl > 1) ecriture_liste_trace(settings, state.table, state.files, guard);
   check_run(settings, run_ok, con);
 
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
@@ -147,6 +156,10 @@ int finish_after_stop(run_state& state, const run_stop& stop, console& con, int 
 }  // namespace
 
 int run_tamrix(std::span<const std::string> words, const run_io& io) {
+  if (const std::string text = informational_text(words); !text.empty()) {
+    write_all(io.out_fd, text);
+    return exit_ok;
+  }
   console con(io.out_fd, io.in_fd, io.input_is_terminal);
   run_state state;
   int status = exit_ok;

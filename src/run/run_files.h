@@ -12,8 +12,8 @@ inline constexpr std::string_view background_curve_name = "tamrix.bac";
 inline constexpr std::string_view plot_list_name = "tamrix.buf";
 
 struct run_files {
-  output_file pattern;           // output_name
-  output_file background_curve;  // "tamrix.bac"
+  output_file pattern;                      // output_name
+  output_file background_curve;             // "tamrix.bac"
   std::vector<output_file> per_reflection;  // one per reflection when there are two or more
 };
 

@@ -18,15 +18,15 @@ inline constexpr int max_back_coeff = 6;
 inline constexpr std::string_view default_output_name = "tamrix.xy";
 
 struct run_settings {
-  std::string input_name = padded("");                   // reflection list file
+  std::string input_name = padded("");                    // reflection list file
   std::string output_name = padded(default_output_name);  // pattern file
-  std::string back_file = padded("");                    // background point file (back_type 1)
+  std::string back_file = padded("");                     // background point file (back_type 1)
   std::string back_file_path;  // where back_file was found on disk (its letter case may differ)
   bool plot_flag = false;      // start the viewer on the pattern file
   bool plot_all_flag = false;  // start the viewer on the plot list file
   float tth_min = 0.0f;        // degrees 2theta
   float tth_max = 180.0f;
-  float step = 0.01f;          // the 32-bit value 0.0099999998
+  float step = 0.01f;  // the 32-bit value 0.0099999998
   std::int32_t npts = 0;
   std::int32_t nprof = 5;      // 5: fwhm and eta given; 7: gaussian and lorentzian widths given
   std::int32_t back_type = 0;  // 0 none, 1 background point file, 2 polynomial

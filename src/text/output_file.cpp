@@ -11,6 +11,7 @@
 
 #include "text/console.h"
 #include "text/run_stop.h"
+#include "text/temporary_files.h"
 
 namespace tamrix {
 
@@ -65,7 +66,7 @@ void output_file::open(std::string_view name) {
   // content is replaced only on close, and only when something was written.
   const int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) stop_on_file_error("open", name_, errno);
-  struct stat st{};
+  struct stat st {};
   const bool stat_ok = ::fstat(fd, &st) == 0;
   const int stat_error = errno;
   ::close(fd);
@@ -99,12 +100,14 @@ void output_file::write_record(std::string_view record) {
 
 void output_file::create_temporary() {
   temp_name_ = directory_part(name_) + "." + last_component(name_) + ".tamrix-XXXXXX";
+  const interrupts_held held;
   temp_fd_ = ::mkostemp(temp_name_.data(), O_CLOEXEC);
   if (temp_fd_ < 0) {
     const int error = errno;
     temp_name_.clear();
     stop_on_file_error("write", name_, error);
   }
+  register_temporary(temp_name_.c_str());
 }
 
 void output_file::flush_buffer() {
@@ -124,12 +127,14 @@ void output_file::close() {
     return;
   }
   flush_buffer();
-  if (temp_fd_ < 0) create_temporary();  // every record written was empty of bytes: never
+  if (temp_fd_ < 0) create_temporary();
   // The new file takes the permissions of the one it replaces.
+  const interrupts_held held;
   if (::fchmod(temp_fd_, mode_) != 0 || ::close(std::exchange(temp_fd_, -1)) != 0 ||
       ::rename(temp_name_.c_str(), name_.c_str()) != 0) {
     stop_on_file_error("write", name_, errno);
   }
+  unregister_temporary(temp_name_.c_str());
   temp_name_.clear();
   open_ = false;
   written_ = false;
@@ -137,7 +142,10 @@ void output_file::close() {
 
 void output_file::abandon() noexcept {
   if (temp_fd_ >= 0) ::close(std::exchange(temp_fd_, -1));
-  if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
+  if (!temp_name_.empty()) {
+    ::unlink(temp_name_.c_str());
+    unregister_temporary(temp_name_.c_str());
+  }
   temp_name_.clear();
   open_ = false;
   written_ = false;

@@ -59,7 +59,8 @@ std::map<std::string, std::string> temp_dir::files() const {
 run_result run_program(const std::string& program, const temp_dir& dir,
                        const std::vector<std::string>& args, const run_options& options) {
   // Standard input comes from a file, so the child never blocks on a pipe we have not written.
-  const std::string input_path = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".stdin";
+  const std::string input_path =
+      dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".stdin";
   {
     std::ofstream in(input_path, std::ios::binary | std::ios::trunc);
     in << options.input;
@@ -78,7 +79,11 @@ run_result run_program(const std::string& program, const temp_dir& dir,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    for (const std::string& assignment : options.extra_env) ::putenv(const_cast<char*>(assignment.c_str()));
+    ::close(in);
+    ::close(out);
+    ::close(err);
+    for (const std::string& assignment : options.extra_env)
+      ::putenv(const_cast<char*>(assignment.c_str()));
     if (!options.path_env.empty()) ::setenv("PATH", options.path_env.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

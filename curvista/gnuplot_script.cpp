@@ -1,0 +1,177 @@
+#include "gnuplot_script.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+
+#include "pattern_file.h"
+
+namespace curvista {
+namespace {
+
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+constexpr std::array<const char*, 10> distinct_colours = {
+    "#1f5fbf", "#e0301e", "#2a9d3a", "#8e44ad", "#f08c00",
+    "#00a5b5", "#c2185b", "#5d4037", "#7f7f00", "#000000",
+};
+
+// Hue in [0, 1); saturation and value fixed at a level readable on white.
+std::string colour_from_hue(double hue) {
+  constexpr double saturation = 0.75;
+  constexpr double value = 0.80;
+  const double sector = hue * 6.0;
+  const double fraction = sector - std::floor(sector);
+  const double p = value * (1.0 - saturation);
+  const double q = value * (1.0 - saturation * fraction);
+  const double t = value * (1.0 - saturation * (1.0 - fraction));
+  const std::array<std::array<double, 3>, 6> rgb_by_sector = {{
+      {value, t, p},
+      {q, value, p},
+      {p, value, t},
+      {p, q, value},
+      {t, p, value},
+      {value, p, q},
+  }};
+  const auto& rgb = rgb_by_sector[static_cast<std::size_t>(sector) % 6];
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "#%02x%02x%02x",
+                static_cast<unsigned>(std::lround(rgb[0] * 255.0)),
+                static_cast<unsigned>(std::lround(rgb[1] * 255.0)),
+                static_cast<unsigned>(std::lround(rgb[2] * 255.0)));
+  return text.data();
+}
+
+bool names_terminal(std::string_view terminals, std::string_view name) {
+  std::size_t pos = 0;
+  while (pos < terminals.size()) {
+    const std::size_t start = terminals.find_first_not_of(" \t\r\n", pos);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(terminals.find_first_of(" \t\r\n", start), terminals.size());
+    if (terminals.substr(start, end - start) == name) return true;
+    pos = end;
+  }
+  return false;
+}
+
+std::optional<std::string> first_available(std::string_view terminals,
+                                           std::initializer_list<std::string_view> wanted) {
+  for (const std::string_view name : wanted) {
+    if (names_terminal(terminals, name)) return std::string(name);
+  }
+  return std::nullopt;
+}
+
+void append_number(std::string& out, double value) {
+  std::array<char, 32> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  out.append(text.data(), result.ptr);
+}
+
+std::string data_block_name(std::size_t index) { return "$curve" + std::to_string(index + 1); }
+
+std::string terminal_commands(const terminal_setup& terminal, std::string_view title) {
+  const std::string size =
+      " size " + std::to_string(plot_width) + "," + std::to_string(plot_height);
+  if (terminal.is_window) {
+    return "set terminal " + terminal.terminal + " persist noenhanced" + size + " title " +
+           gnuplot_string_literal(title) + "\n";
+  }
+  return "set terminal " + terminal.terminal + " noenhanced" + size + "\nset output " +
+         gnuplot_string_literal(terminal.output_path) + "\n";
+}
+
+std::string axes_commands(std::string_view title) {
+  return "set title " + gnuplot_string_literal(title) +
+         " noenhanced\n"
+         "set xlabel '2theta (deg)'\n"
+         "set ylabel 'Intensity'\n"
+         "set key noenhanced\n"
+         "set grid\n";
+}
+
+std::string data_block(const curve& c, std::size_t index) {
+  std::string block = data_block_name(index) + " << EOD\n";
+  for (const data_point& point : c.points) {
+    append_number(block, point.two_theta);
+    block += ' ';
+    append_number(block, point.intensity);
+    block += '\n';
+  }
+  block += "EOD\n";
+  return block;
+}
+
+std::string plot_command(const std::vector<curve>& curves) {
+  std::string command = "plot";
+  for (std::size_t index = 0; index < curves.size(); ++index) {
+    command += index == 0 ? " " : ", ";
+    command += data_block_name(index) + " using 1:2 with lines linewidth 1.5 linecolor rgb '" +
+               curve_colour(index) + "' title " + gnuplot_string_literal(curves[index].name) +
+               " noenhanced";
+  }
+  return command + "\n";
+}
+
+}  // namespace
+
+std::string printable_text(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (is_control(c)) c = '?';
+  }
+  return result;
+}
+
+bool has_control_character(std::string_view text) {
+  for (const char c : text) {
+    if (is_control(c)) return true;
+  }
+  return false;
+}
+
+std::string gnuplot_string_literal(std::string_view text) {
+  std::string literal = "'";
+  for (const char c : printable_text(text)) {
+    literal += c;
+    if (c == '\'') literal += '\'';
+  }
+  return literal + "'";
+}
+
+std::string curve_colour(std::size_t index) {
+  if (index < distinct_colours.size()) return distinct_colours[index];
+  constexpr double golden_ratio_conjugate = 0.6180339887498949;
+  const double turns =
+      static_cast<double>(index - distinct_colours.size()) * golden_ratio_conjugate;
+  return colour_from_hue(turns - std::floor(turns));
+}
+
+std::optional<std::string> choose_window_terminal(std::string_view terminals) {
+  return first_available(terminals, {"qt", "x11"});
+}
+
+std::optional<std::string> choose_png_terminal(std::string_view terminals) {
+  return first_available(terminals, {"pngcairo", "png"});
+}
+
+std::string build_script(const std::vector<curve>& curves, std::string_view title,
+                         const terminal_setup& terminal) {
+  std::string script = "set encoding utf8\n";
+  script += terminal_commands(terminal, title);
+  script += axes_commands(title);
+  for (std::size_t index = 0; index < curves.size(); ++index) {
+    script += data_block(curves[index], index);
+  }
+  script += plot_command(curves);
+  if (!terminal.is_window) script += "unset output\n";
+  return script;
+}
+
+}  // namespace curvista

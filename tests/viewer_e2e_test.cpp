@@ -1,0 +1,121 @@
+// The viewer hand-off: a stand-in curvista placed first on PATH records its arguments, its
+// working directory, its session and its open files.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace tamrix::testing {
+namespace {
+
+const std::string two_reflections =
+    "MIN = 10\nMAX = 10.1\nSTEP = 0.05\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n";
+
+// Installs the stand-in in `bin` and returns the PATH that finds it first.
+std::string install_stand_in(const temp_dir& bin, const std::string& record) {
+  bin.write("curvista",
+            "#!/bin/sh\n"
+            "{\n"
+            "  echo \"cwd=$PWD\"\n"
+            "  echo \"own_session=$([ \"$(awk '{print $6}' /proc/$$/stat)\" = \"$$\" ] && echo yes "
+            "|| echo no)\"\n"
+            "  for fd in /proc/$$/fd/*; do echo \"fd=$(readlink \"$fd\")\"; done\n"
+            "  echo \"argc=$#\"\n"
+            "  for a in \"$@\"; do echo \"arg=[$a]\"; done\n"
+            "} > \"" +
+                record +
+                ".part\"\n"
+                "mv \"" +
+                record + ".part\" \"" + record + "\"\n");
+  ::chmod((bin / "curvista").c_str(), 0755);
+  return bin.path() + ":/usr/bin:/bin";
+}
+
+// The viewer is not waited for: wait for its record to appear.
+std::string wait_for(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    if (::access(path.c_str(), F_OK) == 0) return read_file(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "(no record)";
+}
+
+struct viewer_case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string expected_args;
+};
+
+class viewer_start : public ::testing::TestWithParam<viewer_case> {};
+
+TEST_P(viewer_start, starts_curvista_with_the_words_in_the_run_directory_alone) {
+  temp_dir dir;
+  temp_dir bin;
+  const std::string record = bin / "record";
+  dir.write("in.txt", two_reflections);
+  run_options options;
+  options.path_env = install_stand_in(bin, record);
+  const run_result result = run_tamrix_binary(dir, GetParam().args, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  const std::string seen = wait_for(record);
+  EXPECT_NE(seen.find("cwd=" + dir.path() + "\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("own_session=yes\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(GetParam().expected_args), std::string::npos) << seen;
+  // None of the run's files reaches the viewer.
+  EXPECT_EQ(seen.find("fd=" + dir.path() + "/"), std::string::npos) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    words, viewer_start,
+    ::testing::Values(
+        viewer_case{"plot", {"in.txt", "PLOT"}, "argc=1\narg=[tamrix.xy]\n"},
+        viewer_case{
+            "plot_all_first", {"plot_all", "in.txt"}, "argc=2\narg=[tamrix.buf]\narg=[1]\n"},
+        viewer_case{"name_with_a_blank",
+                    {"in.txt", "my pattern.xy", "Plot"},
+                    "argc=1\narg=[my pattern.xy]\n"},
+        viewer_case{"name_without_a_dot", {"in.txt", "res", "PLOT"}, "argc=1\narg=[res.xy]\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(viewer, without_plot_or_plot_all_nothing_is_started) {
+  temp_dir dir;
+  temp_dir bin;
+  const std::string record = bin / "record";
+  dir.write("in.txt", two_reflections);
+  run_options options;
+  options.path_env = install_stand_in(bin, record);
+  const run_result result = run_tamrix_binary(dir, {"in.txt"}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(::access(record.c_str(), F_OK), 0);
+}
+
+TEST(viewer, a_viewer_that_cannot_be_started_is_reported_and_the_run_still_succeeds) {
+  temp_dir dir;
+  temp_dir empty_bin;
+  dir.write("in.txt", two_reflections);
+  run_options options;
+  options.path_env = empty_bin.path();
+
+  run_result result = run_tamrix_binary(dir, {"in.txt", "PLOT"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "Unable to spawn process: curvista tamrix.xy#00000002 ... Continue? (y/n) \n");
+  EXPECT_TRUE(result.out.ends_with("\n  tamrix.xy file has been created.\n\n"));
+
+  result = run_tamrix_binary(dir, {"in.txt", "PLOT_ALL"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "Unable to spawn process: curvista tamrix.buf 1#00000002 ... Continue? (y/n) \n");
+}
+
+}  // namespace
+}  // namespace tamrix::testing

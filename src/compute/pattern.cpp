@@ -17,12 +17,17 @@ void calcul_diagramme(const run_settings& settings, const reflection_table& tabl
   const auto n_refl = static_cast<std::size_t>(table.n_refl);
   for (std::size_t j = 0; j < n_refl; ++j) peaks[j] = profile_coefficients_of(table.rows[j]);
   const bool per_reflection_files = !files.per_reflection.empty();
+  background_cursor interpolation(points);
 
   char tth_field[15];
   for (std::int32_t i = 1; i <= settings.npts; ++i) {
     const float tth_point = calcul_tth_point(settings.tth_min, settings.step, i);
     format_f15_5(tth_point, tth_field);
-    const float bkg_point = background_at(settings, points, tth_point);
+    float bkg_point = 0.0f;
+    if (settings.back_type == back_type_points) bkg_point = interpolation.at(tth_point);
+    if (settings.back_type == back_type_polynomial) {
+      bkg_point = polynomial_background(settings, tth_point);
+    }
     double peak_sum = 0.0;
     for (std::size_t j = 0; j < n_refl; ++j) {
       const double v = calcul_profil(peaks[j], tth_point);

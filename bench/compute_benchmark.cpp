@@ -1,0 +1,123 @@
+// Cost of the per-point mathematics of the grid loop: one profile evaluation (near a peak,
+// and far away where the exponential is skipped) beside the plain formula that always calls
+// exp(), and one background value per grid point for both models.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compute/background.h"
+#include "compute/grid.h"
+#include "compute/profile.h"
+
+namespace tamrix {
+namespace {
+
+constexpr std::int32_t sweep_points = 1024;
+
+reflection bench_peak() {
+  reflection r;
+  r.tth = 30.0f;
+  r.intensity = 1000.0f;
+  r.fwhm = 0.125f;
+  r.eta = 0.5f;
+  return r;
+}
+
+// 2theta values within one fwhm of the peak, or 10 to 20 degrees away from it.
+std::vector<float> sweep(float from, float step) {
+  std::vector<float> xs;
+  for (std::int32_t i = 1; i <= sweep_points; ++i) xs.push_back(calcul_tth_point(from, step, i));
+  return xs;
+}
+
+// Kept out of line, like calcul_profil in its own translation unit, so both pay one call.
+[[gnu::noinline]] double plain_profile(const profile_coefficients& c, float x) {
+  const double d = static_cast<double>(x) - c.tth;
+  const double d2 = d * d;
+  const float g = static_cast<float>(std::exp(-c.gauss_width * d2));
+  const double gauss = c.intensity * (c.gauss_norm * static_cast<double>(g));
+  const double lorentz = c.intensity * (c.lorentz_norm / (1.0 + c.lorentz_width * d2));
+  return c.eta * lorentz + (1.0 - c.eta) * gauss;
+}
+
+template <double (*profile)(const profile_coefficients&, float)>
+void run_profile(benchmark::State& state, float from, float step) {
+  const profile_coefficients c = profile_coefficients_of(bench_peak());
+  const std::vector<float> xs = sweep(from, step);
+  for (auto _ : state) {
+    for (const float x : xs) benchmark::DoNotOptimize(profile(c, x));
+  }
+  state.SetItemsProcessed(state.iterations() * sweep_points);
+}
+
+void profile_near(benchmark::State& state) { run_profile<calcul_profil>(state, 29.94f, 1.2e-4f); }
+void profile_far(benchmark::State& state) { run_profile<calcul_profil>(state, 40.0f, 0.01f); }
+void plain_profile_near(benchmark::State& state) {
+  run_profile<plain_profile>(state, 29.94f, 1.2e-4f);
+}
+void plain_profile_far(benchmark::State& state) { run_profile<plain_profile>(state, 40.0f, 0.01f); }
+
+void polynomial_per_point(benchmark::State& state) {
+  run_settings s;
+  s.tth_min = 10.0f;
+  s.tth_max = 100.0f;
+  s.back_type = back_type_polynomial;
+  s.back_coeff = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f};
+  const std::vector<float> xs = sweep(10.0f, 0.05f);
+  for (auto _ : state) {
+    for (const float x : xs) benchmark::DoNotOptimize(polynomial_background(s, x));
+  }
+  state.SetItemsProcessed(state.iterations() * sweep_points);
+}
+
+background_point_table table_of_500() {
+  background_point_table t;
+  for (std::int32_t i = 0; i < max_background_points; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    t.back_tth[k] = static_cast<float>(i) * 0.36f;
+    t.back_value[k] = 100.0f + static_cast<float>(i % 17);
+  }
+  t.n_back_points = max_background_points;
+  return t;
+}
+
+// The whole 0 .. 180 range, so the plain scan walks on average half the table.
+std::vector<float> full_range() {
+  std::vector<float> xs;
+  for (std::int32_t i = 1; i <= 18001; i += 7) xs.push_back(calcul_tth_point(0.0f, 0.01f, i));
+  return xs;
+}
+
+void interpolated_scan_per_point(benchmark::State& state) {
+  const background_point_table t = table_of_500();
+  const std::vector<float> xs = full_range();
+  for (auto _ : state) {
+    for (const float x : xs) benchmark::DoNotOptimize(calcul_background(x, t));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+}
+
+void interpolated_cursor_per_point(benchmark::State& state) {
+  const background_point_table t = table_of_500();
+  const std::vector<float> xs = full_range();
+  for (auto _ : state) {
+    background_cursor cursor(t);
+    for (const float x : xs) benchmark::DoNotOptimize(cursor.at(x));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+}
+
+BENCHMARK(profile_near);
+BENCHMARK(plain_profile_near);
+BENCHMARK(profile_far);
+BENCHMARK(plain_profile_far);
+BENCHMARK(polynomial_per_point);
+BENCHMARK(interpolated_scan_per_point);
+BENCHMARK(interpolated_cursor_per_point);
+
+}  // namespace
+}  // namespace tamrix

@@ -1,0 +1,116 @@
+#include "compute/background.h"
+
+#include <cstddef>
+
+namespace tamrix {
+
+namespace {
+
+constexpr double tolerance = static_cast<double>(background_tolerance);
+
+double tth_at(const background_point_table& table, std::int32_t i) {
+  return static_cast<double>(table.back_tth[static_cast<std::size_t>(i)]);
+}
+
+double value_at(const background_point_table& table, std::int32_t i) {
+  return static_cast<double>(table.back_value[static_cast<std::size_t>(i)]);
+}
+
+// Segment i .. i+1 (0-based) at x.
+float interpolate(const background_point_table& table, std::int32_t i, double x) {
+  const double x0 = tth_at(table, i);
+  const double y0 = value_at(table, i);
+  const double product = (x - x0) * (value_at(table, i + 1) - y0);
+  return static_cast<float>(y0 + product / (tth_at(table, i + 1) - x0));
+}
+
+// Rules 1 and 2 (the ends); true when one of them gives the value.
+bool end_value(const background_point_table& table, double x, float& value) {
+  const std::int32_t n = table.n_back_points;
+  if (x - tth_at(table, 0) <= tolerance) {
+    value = table.back_value[0];
+    return true;
+  }
+  if (x - tth_at(table, n - 1) > tolerance) {
+    value = table.back_value[static_cast<std::size_t>(n - 1)];
+    return true;
+  }
+  return false;
+}
+
+// Rule 3 from segment `first` on: the first i with x - X(i) > t and x - X(i+1) <= t.
+float scan_segments(const background_point_table& table, double x, std::int32_t first) {
+  const std::int32_t n = table.n_back_points;
+  for (std::int32_t i = first; i + 1 < n; ++i) {
+    if (x - tth_at(table, i) > tolerance && x - tth_at(table, i + 1) <= tolerance) {
+      return interpolate(table, i, x);
+    }
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+float polynomial_background(const run_settings& settings, float x) {
+  const double tth_min = static_cast<double>(settings.tth_min);
+  const double tth_max = static_cast<double>(settings.tth_max);
+  const double u = settings.tth_min == settings.tth_max
+                       ? 0.0
+                       : (static_cast<double>(x) - tth_min) / (tth_max - tth_min);
+  const auto c = [&settings](std::size_t k) { return static_cast<double>(settings.back_coeff[k]); };
+
+  const float v = static_cast<float>(u);
+  const double vd = static_cast<double>(v);
+  const float s = static_cast<float>(vd * vd);
+  const double sd = static_cast<double>(s);
+  const float u4 = static_cast<float>(sd * sd);
+  const double u4d = static_cast<double>(u4);
+
+  float b = static_cast<float>(c(0) * 1.0);
+  b = static_cast<float>(static_cast<double>(b) + c(1) * u);
+  b = static_cast<float>(static_cast<double>(b) + c(2) * sd);
+  b = static_cast<float>(static_cast<double>(b) + c(3) * (vd * sd));
+  b = static_cast<float>(static_cast<double>(b) + c(4) * u4d);
+  b = static_cast<float>(static_cast<double>(b) + c(5) * (vd * u4d));
+  return b;
+}
+
+float calcul_background(float x, const background_point_table& table) {
+  if (table.n_back_points <= 0) return 0.0f;
+  const double xd = static_cast<double>(x);
+  float value = 0.0f;
+  if (end_value(table, xd, value)) return value;
+  return scan_segments(table, xd, 0);
+}
+
+float background_cursor::at(float x) {
+  const background_point_table& table = *table_;
+  const std::int32_t n = table.n_back_points;
+  if (n <= 0) return 0.0f;
+  // For a fixed point, x - X > t can only turn from false to true as x grows (rounding is
+  // monotonic), so the points passed at the previous x are still passed. A segment i can only
+  // qualify when point i+1 is not passed, hence none before the last passed point can.
+  if (!started_ || !(x >= last_x_)) passed_ = 0;
+  started_ = true;
+  last_x_ = x;
+
+  const double xd = static_cast<double>(x);
+  float value = 0.0f;
+  if (end_value(table, xd, value)) return value;
+  // Not rule 2, so the last point is not passed and the advance stops inside the table.
+  while (passed_ < n && xd - tth_at(table, passed_) > tolerance) ++passed_;
+  return scan_segments(table, xd, passed_ > 0 ? passed_ - 1 : 0);
+}
+
+float background_at(const run_settings& settings, const background_point_table& table, float x) {
+  switch (settings.back_type) {
+    case back_type_points:
+      return calcul_background(x, table);
+    case back_type_polynomial:
+      return polynomial_background(settings, x);
+    default:
+      return 0.0f;
+  }
+}
+
+}  // namespace tamrix

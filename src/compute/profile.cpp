@@ -1,0 +1,77 @@
+#include "compute/profile.h"
+
+#include <cmath>
+
+namespace tamrix {
+
+namespace {
+
+// Below this exponent argument exp() is under 6.9e-46, less than 2^-150 (7.0e-46, half the
+// smallest subnormal float), so it rounds to 0.0f whatever the last bits of exp() are. Skipping
+// the call there gives the same g as calling it; NaN arguments fail the comparison and still go
+// through exp().
+constexpr double exp_float_zero_below = -104.0;
+
+}  // namespace
+
+profile_coefficients profile_coefficients_of(const reflection& r) {
+  const double h = static_cast<double>(r.fwhm);
+  profile_coefficients c;
+  c.gauss_norm = (2.0 / h) * static_cast<double>(gauss_const);
+  c.gauss_width = gauss_k / (h * h);
+  c.lorentz_norm = 2.0 / (static_cast<double>(pi_f) * h);
+  c.lorentz_width = 4.0 / (h * h);
+  c.intensity = static_cast<double>(r.intensity);
+  c.eta = static_cast<double>(r.eta);
+  c.tth = static_cast<double>(r.tth);
+  return c;
+}
+
+double calcul_profil(const profile_coefficients& c, float x) {
+  const double d = static_cast<double>(x) - c.tth;
+  const double d2 = d * d;
+  // 0 - w d2 rather than -w * d2: the same value for every number (exp(+0) = exp(-0)), but a
+  // NaN keeps its sign instead of being flipped, so a NaN result carries the sign of its
+  // source whatever operand order the compiler picks when two NaNs meet.
+  const double arg = 0.0 - c.gauss_width * d2;
+  const float g = arg < exp_float_zero_below ? 0.0f : static_cast<float>(std::exp(arg));
+  const double gauss = c.intensity * (c.gauss_norm * static_cast<double>(g));
+  const double lorentz = c.intensity * (c.lorentz_norm / (1.0 + c.lorentz_width * d2));
+  return c.eta * lorentz + (1.0 - c.eta) * gauss;
+}
+
+void tch_calcul_h_eta(float fwhm_g, float fwhm_l, float& fwhm, float& eta) {
+  constexpr double c4 = static_cast<double>(2.69269f);
+  constexpr double c3 = static_cast<double>(2.42843f);
+  constexpr double c2 = static_cast<double>(4.47163f);
+  constexpr double c1 = static_cast<double>(0.07842f);
+  constexpr double exponent = static_cast<double>(0.2f);
+  constexpr double e1 = static_cast<double>(1.36603f);
+  constexpr double e2 = static_cast<double>(0.47719f);
+  constexpr double e3 = static_cast<double>(0.11116f);
+
+  // Powers by plain products in double: the squares of the floats are exact, the higher
+  // powers build on them (x^4 = x^2 * x^2, x^3 = x^2 * x, x^5 = x^4 * x). Each term is
+  // coefficient * a^m * b^n, multiplied left to right, and the terms are summed in order.
+  const double a = static_cast<double>(fwhm_g);
+  const double b = static_cast<double>(fwhm_l);
+  const double a2 = a * a;
+  const double a3 = a2 * a;
+  const double a4 = a2 * a2;
+  const double a5 = a4 * a;
+  const double b2 = b * b;
+  const double b3 = b2 * b;
+  const double b4 = b2 * b2;
+  const double b5 = b4 * b;
+  const double s = a5 + c4 * a4 * b + c3 * a3 * b2 + c2 * a2 * b3 + c1 * a * b4 + b5;
+
+  const float s_f = static_cast<float>(s);
+  fwhm = static_cast<float>(std::pow(static_cast<double>(s_f), exponent));
+
+  const double q = b / static_cast<double>(fwhm);
+  const double q2 = q * q;
+  const double q3 = q2 * q;
+  eta = static_cast<float>((e1 * q - e2 * q2) + e3 * q3);
+}
+
+}  // namespace tamrix

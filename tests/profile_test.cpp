@@ -1,0 +1,245 @@
+#include "compute/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tamrix {
+namespace {
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+reflection peak(float tth, float intensity, float fwhm, float eta) {
+  reflection r;
+  r.tth = tth;
+  r.intensity = intensity;
+  r.fwhm = fwhm;
+  r.eta = eta;
+  return r;
+}
+
+// The profile exactly as written, with exp() called at every point: the reference for the
+// skipped exponential.
+double plain_profile(const reflection& r, float x) {
+  const double h = static_cast<double>(r.fwhm);
+  const double gauss_norm = (2.0 / h) * static_cast<double>(gauss_const);
+  const double gauss_width = gauss_k / (h * h);
+  const double lorentz_norm = 2.0 / (static_cast<double>(pi_f) * h);
+  const double lorentz_width = 4.0 / (h * h);
+  const double d = static_cast<double>(x) - static_cast<double>(r.tth);
+  const double d2 = d * d;
+  const float g = static_cast<float>(std::exp(-gauss_width * d2));
+  const double i = static_cast<double>(r.intensity);
+  const double gauss = i * (gauss_norm * static_cast<double>(g));
+  const double lorentz = i * (lorentz_norm / (1.0 + lorentz_width * d2));
+  const double e = static_cast<double>(r.eta);
+  return e * lorentz + (1.0 - e) * gauss;
+}
+
+TEST(profile_constants, have_their_bit_patterns_and_derivations) {
+  EXPECT_EQ(bits(pi_f), 0x40490FDAu);
+  EXPECT_EQ(bits(inv_pi_f), 0x3EA2F984u);
+  EXPECT_EQ(bits(ln2_f), 0x3F317218u);
+  EXPECT_EQ(bits(gauss_const), 0x3EF07EF7u);
+  const float derived =
+      static_cast<float>(std::sqrt(static_cast<double>(ln2_f) * static_cast<double>(inv_pi_f)));
+  EXPECT_EQ(bits(derived), bits(gauss_const));
+  EXPECT_EQ(gauss_k, 2.7725887298583984);
+}
+
+// Intensity 1000, fwhm 0.125, at 30 degrees, evaluated at 30 + d.
+TEST(calcul_profil, gives_the_worked_values) {
+  struct row {
+    float eta;
+    float x;
+    const char* expected;
+  };
+  const row rows[] = {
+      {0.5f, 30.0f, "6304.22853"},    {0.5f, 30.0625f, "3152.11427"},
+      {0.5f, 29.9375f, "3152.11427"}, {0.5f, 30.125f, "744.15517"},
+      {0.5f, 30.25f, "149.85023"},    {0.0f, 30.0f, "7515.49864"},
+      {0.0f, 30.0625f, "3757.74932"}, {1.0f, 30.0f, "5092.95842"},
+      {1.0f, 30.0625f, "2546.47921"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "eta " << r.eta << " x " << r.x);
+    const profile_coefficients c = profile_coefficients_of(peak(30.0f, 1000.0f, 0.125f, r.eta));
+    EXPECT_EQ(fixed(calcul_profil(c, r.x), 5), r.expected);
+  }
+}
+
+TEST(calcul_profil, centre_value_rounds_to_the_printed_float) {
+  const profile_coefficients c = profile_coefficients_of(peak(30.0f, 1000.0f, 0.125f, 0.5f));
+  EXPECT_EQ(static_cast<float>(calcul_profil(c, 30.0f)), 6304.228515625f);
+}
+
+TEST(calcul_profil, far_tails_are_never_cut_off) {
+  // 150 degrees away the Gaussian is 0, the Lorentzian still contributes.
+  const profile_coefficients c = profile_coefficients_of(peak(30.0f, 1000.0f, 0.125f, 0.5f));
+  const double v = calcul_profil(c, 180.0f);
+  EXPECT_GT(v, 0.0);
+  const double d2 = 150.0 * 150.0;
+  EXPECT_EQ(v, 0.5 * (1000.0 * (c.lorentz_norm / (1.0 + c.lorentz_width * d2))));
+}
+
+TEST(calcul_profil, negative_fwhm_gives_the_negated_peak) {
+  const profile_coefficients pos = profile_coefficients_of(peak(30.0f, 1000.0f, 0.125f, 0.3f));
+  const profile_coefficients neg = profile_coefficients_of(peak(30.0f, 1000.0f, -0.125f, 0.3f));
+  for (const float x : {30.0f, 30.01f, 29.9375f, 30.25f, 31.0f, 45.0f}) {
+    SCOPED_TRACE(testing::Message() << "x " << x);
+    EXPECT_EQ(calcul_profil(neg, x), -calcul_profil(pos, x));
+  }
+}
+
+// The exponential is skipped where it rounds to 0.0f anyway; the values must keep every bit.
+TEST(calcul_profil, skipping_the_exponential_keeps_every_bit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<reflection> peaks = {
+      peak(30.0f, 1000.0f, 0.125f, 0.5f), peak(30.0f, 1000.0f, -0.125f, 0.5f),
+      peak(30.0f, 1000.0f, 0.125f, 0.0f), peak(90.0f, 5.0f, 2.0f, 0.1f),
+      peak(10.0f, 1.0f, 1.0e-3f, 0.7f),   peak(30.0f, 1000.0f, 0.0f, 0.5f),
+      peak(30.0f, 1000.0f, nan, 0.5f),    peak(30.0f, 1000.0f, inf, 0.5f),
+      peak(nan, 1000.0f, 0.125f, 0.5f),   peak(30.0f, -7.0f, 0.05f, 1.0f),
+  };
+  for (const reflection& r : peaks) {
+    const profile_coefficients c = profile_coefficients_of(r);
+    std::vector<float> xs = {nan, inf, -inf, 0.0f, 180.0f, r.tth};
+    // A spread of distances on both sides.
+    for (int k = -400; k <= 400; ++k) xs.push_back(r.tth + static_cast<float>(k) * 0.05f);
+    // Every float around the distance where the exponent argument crosses -104, where the
+    // result of exp() rounded to 32 bits turns from a subnormal to 0.
+    if (std::isfinite(c.gauss_width) && c.gauss_width > 0.0) {
+      for (const double arg : {103.9, 104.0, 104.1}) {
+        const float edge = static_cast<float>(c.tth + std::sqrt(arg / c.gauss_width));
+        float up = edge;
+        float down = edge;
+        for (int k = 0; k < 2000; ++k) {
+          xs.push_back(up);
+          xs.push_back(down);
+          up = std::nextafter(up, inf);
+          down = std::nextafter(down, -inf);
+        }
+      }
+    }
+    for (const float x : xs) {
+      const double fast = calcul_profil(c, x);
+      const double plain = plain_profile(r, x);
+      // Numbers must agree to the bit. Which of two NaNs survives when they meet is up to the
+      // compiler's operand order, so NaNs only have to agree on being NaN here; their sign is
+      // checked below.
+      const bool same = std::isnan(plain) ? std::isnan(fast) : bits(fast) == bits(plain);
+      if (!same) {
+        ADD_FAILURE() << "tth " << r.tth << " fwhm " << r.fwhm << " eta " << r.eta << " x " << x
+                      << ": " << fast << " != " << plain;
+        break;
+      }
+    }
+  }
+}
+
+// The sign of a NaN decides how a data line prints it, so a NaN result must carry the sign of
+// its one source: the default NaN of inf * 0 (sign set on x86-64) for a zero fwhm, the NaN itself
+// for a NaN fwhm.
+TEST(calcul_profil, nan_results_keep_the_sign_of_their_source) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct row {
+    float fwhm;
+    bool negative;
+  };
+  const row rows[] = {{0.0f, true}, {-0.0f, true}, {nan, false}, {-nan, true}};
+  for (const row& r : rows) {
+    for (const float eta : {0.0f, 0.5f, 1.0f}) {
+      for (const float x : {30.0f, 30.5f, 100.0f}) {
+        SCOPED_TRACE(testing::Message() << "fwhm " << r.fwhm << " eta " << eta << " x " << x);
+        const double v =
+            calcul_profil(profile_coefficients_of(peak(30.0f, 1000.0f, r.fwhm, eta)), x);
+        EXPECT_TRUE(std::isnan(v));
+        EXPECT_EQ(std::signbit(v), r.negative);
+      }
+    }
+  }
+}
+
+TEST(tch_calcul_h_eta, gives_the_worked_values) {
+  float fwhm = 0.0f;
+  float eta = 0.0f;
+  tch_calcul_h_eta(0.1f, 0.05f, fwhm, eta);
+  EXPECT_EQ(fixed(static_cast<double>(fwhm), 6), "0.128828");
+  EXPECT_EQ(fixed(static_cast<double>(eta), 6), "0.464794");
+  // The exact floats of this evaluation order (powers as products, terms summed in order).
+  EXPECT_EQ(fwhm, 0.128828034f);
+  EXPECT_EQ(eta, 0.46479404f);
+}
+
+TEST(tch_calcul_h_eta, pure_gaussian_keeps_its_width) {
+  float fwhm = 0.0f;
+  float eta = -1.0f;
+  tch_calcul_h_eta(0.1f, 0.0f, fwhm, eta);
+  EXPECT_EQ(fwhm, 0.1f);
+  EXPECT_EQ(eta, 0.0f);
+  // The exponent is the float 0.2, not exactly 1/5: over usual widths the fifth root of a^5
+  // comes back within one unit in the last place.
+  for (const float a : {0.01f, 0.0137f, 0.05f, 0.125f, 0.3f, 1.0f, 2.5f, 7.0f}) {
+    SCOPED_TRACE(testing::Message() << "fwhm_g " << a);
+    tch_calcul_h_eta(a, 0.0f, fwhm, eta);
+    const std::int64_t ulps =
+        static_cast<std::int64_t>(bits(fwhm)) - static_cast<std::int64_t>(bits(a));
+    EXPECT_LE(std::abs(ulps), 1);
+    EXPECT_EQ(eta, 0.0f);
+  }
+}
+
+TEST(tch_calcul_h_eta, pure_lorentzian_keeps_its_width_and_eta_one) {
+  for (const float b : {0.01f, 0.05f, 0.1f, 0.5f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(testing::Message() << "fwhm_l " << b);
+    float fwhm = 0.0f;
+    float eta = 0.0f;
+    tch_calcul_h_eta(0.0f, b, fwhm, eta);
+    const std::int64_t ulps =
+        static_cast<std::int64_t>(bits(fwhm)) - static_cast<std::int64_t>(bits(b));
+    EXPECT_LE(std::abs(ulps), 1);
+    // The eta polynomial at q = 1 is 1 up to rounding; it is not limited here.
+    EXPECT_NEAR(eta, 1.0f, 2.5e-7f);
+  }
+}
+
+TEST(tch_calcul_h_eta, eta_stays_within_zero_and_one_for_non_negative_widths) {
+  float previous = 0.0f;
+  for (int k = 0; k <= 200; ++k) {
+    const float b = static_cast<float>(k) * 0.01f;
+    SCOPED_TRACE(testing::Message() << "fwhm_l " << b);
+    float fwhm = 0.0f;
+    float eta = 0.0f;
+    tch_calcul_h_eta(0.1f, b, fwhm, eta);
+    EXPECT_GE(eta, 0.0f);
+    EXPECT_LE(eta, 1.0f + 2.5e-7f);
+    // The Lorentzian fraction grows with the Lorentzian width.
+    EXPECT_GE(eta, previous);
+    previous = eta;
+  }
+}
+
+TEST(tch_calcul_h_eta, both_widths_zero_give_zero_fwhm_and_nan_eta) {
+  float fwhm = 1.0f;
+  float eta = 0.0f;
+  tch_calcul_h_eta(0.0f, 0.0f, fwhm, eta);
+  EXPECT_EQ(fwhm, 0.0f);
+  EXPECT_TRUE(std::isnan(eta));
+}
+
+}  // namespace
+}  // namespace tamrix

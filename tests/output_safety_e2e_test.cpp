@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "BACK_FILE=tamrix_02.xy\n" + two_reflections,
                                    {"in.txt"},
                                    "  !! output file tamrix_02.xy is the input file !!"}),
-    [](const auto& info) { return info.param.description; });
+    [](const auto& test) { return test.param.description; });
 
 TEST(output_safety, the_same_name_twice_is_fine_when_only_one_is_written) {
   // With one reflection there is no plot list file, so a pattern file of that name is fine.

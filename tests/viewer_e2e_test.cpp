@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"in.txt", "my pattern.xy", "Plot"},
                     "argc=1\narg=[my pattern.xy]\n"},
         viewer_case{"name_without_a_dot", {"in.txt", "res", "PLOT"}, "argc=1\narg=[res.xy]\n"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(viewer, without_plot_or_plot_all_nothing_is_started) {
   temp_dir dir;

@@ -35,32 +35,54 @@ std::vector<std::string> matching_entries(const std::string& directory,
   return found;
 }
 
-std::optional<std::string> match_components(std::string_view name) {
-  std::string path;
-  std::size_t start = 0;
-  if (name.starts_with('/')) {
-    path = "/";
-    start = 1;
-  }
-  while (start <= name.size()) {
+// The "/"-separated components of `name`; a leading "/" is left to the caller.
+std::vector<std::string_view> components_of(std::string_view name) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
     const std::size_t slash = std::min(name.find('/', start), name.size());
-    const std::string_view component = name.substr(start, slash - start);
-    const bool last = slash == name.size();
-    std::string next;
-    if (component.empty() || component == "." || component == ".." ||
-        path_exists(path + std::string(component))) {
-      next = std::string(component);
-    } else {
-      const std::vector<std::string> entries = matching_entries(path, component);
-      if (entries.empty()) return std::nullopt;
-      next = entries.front();
-    }
-    path += next;
-    if (last) break;
-    path += '/';
+    parts.push_back(name.substr(start, slash - start));
+    if (slash == name.size()) return parts;
     start = slash + 1;
   }
-  return path;
+}
+
+// The first path, in byte order of the entries at each level, that names a file and matches
+// `parts[index...]` below `path` without regard to case. A matching directory that leads to no
+// file does not end the search: the next match is tried.
+std::optional<std::string> match_from(const std::string& path,
+                                      const std::vector<std::string_view>& parts,
+                                      std::size_t index) {
+  const std::string_view component = parts[index];
+  const bool last = index + 1 == parts.size();
+  std::vector<std::string> candidates;
+  if (component.empty() || component == "." || component == "..") {
+    candidates.emplace_back(component);
+  } else {
+    candidates = matching_entries(path, component);
+    // A directory that cannot be listed may still be passed through by its typed name.
+    if (candidates.empty() && path_exists(path + std::string(component))) {
+      candidates.emplace_back(component);
+    }
+  }
+  for (const std::string& candidate : candidates) {
+    const std::string next = path + candidate;
+    if (last) {
+      if (file_exists(next)) return next;
+    } else if (auto found = match_from(next + '/', parts, index + 1)) {
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> match_components(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  std::string root;
+  if (name.starts_with('/')) {
+    root = "/";
+    name.remove_prefix(1);
+  }
+  return match_from(root, components_of(name), 0);
 }
 
 }  // namespace
@@ -68,9 +90,7 @@ std::optional<std::string> match_components(std::string_view name) {
 std::optional<std::string> find_file_ignoring_case(std::string_view typed, std::string_view upper) {
   if (file_exists(typed)) return std::string(typed);
   if (file_exists(upper)) return std::string(upper);
-  std::optional<std::string> matched = match_components(typed);
-  if (matched && file_exists(*matched)) return matched;
-  return std::nullopt;
+  return match_components(typed);
 }
 
 }  // namespace tamrix

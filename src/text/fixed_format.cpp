@@ -267,17 +267,31 @@ void format_f15_5(float x, char* out) {
   }
   if (all_digits == 0) minus = false;
 
-  const std::uint64_t integer_part = all_digits / 100000;
-  write_fixed_digits_backward(out + 15, all_digits % 100000, 5);
+  // A constant-size copy of blanks first is cheaper than a blank run of variable length after.
+  std::memcpy(out, "               ", 15);
+  // Both halves fit 32 bits, whose divisions by constants are the cheapest.
+  auto integer_part = static_cast<std::uint32_t>(all_digits / 100000);
+  const auto decimals = static_cast<std::uint32_t>(all_digits % 100000);
+  const std::uint32_t high_pair = decimals / 1000;
+  const std::uint32_t low_three = decimals % 1000;
+  std::memcpy(out + 10, digit_pairs + high_pair * 2, 2);
+  std::memcpy(out + 12, digit_pairs + (low_three / 10) * 2, 2);
+  out[14] = static_cast<char>('0' + low_three % 10);
   out[9] = '.';
   char* p = out + 9;
-  if (integer_part != 0) {
-    p = write_digits_backward(p, integer_part);
-  } else {
-    *--p = '0';  // at most "-0.00000": always room for the leading zero
+  if (integer_part == 0) *--p = '0';  // at most "-0.00000": always room for the leading zero
+  while (integer_part >= 100) {
+    p -= 2;
+    std::memcpy(p, digit_pairs + (integer_part % 100) * 2, 2);
+    integer_part /= 100;
+  }
+  if (integer_part >= 10) {
+    p -= 2;
+    std::memcpy(p, digit_pairs + integer_part * 2, 2);
+  } else if (integer_part > 0) {
+    *--p = static_cast<char>('0' + integer_part);
   }
   if (minus) *--p = '-';
-  std::memset(out, ' ', static_cast<std::size_t>(p - out));
 }
 
 void format_integer(std::int32_t v, int w, char* out) {

@@ -23,7 +23,9 @@ inline std::string_view trimmed(std::string_view s) {
   return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
 }
 
-inline bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+inline bool is_blank(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // `s` with its leading blanks moved to the end, so the length stays the same.
 inline std::string without_leading_blanks(std::string_view s) {

@@ -12,12 +12,11 @@
 #include "text/console.h"
 #include "text/run_stop.h"
 #include "text/temporary_files.h"
+#include "text/write_queue.h"
 
 namespace tamrix {
 
 namespace {
-
-constexpr std::size_t buffer_size = 1 << 16;
 
 [[noreturn]] void stop_on_file_error(std::string_view what, std::string_view name, int error) {
   stop_run(exit_file_error, "tamrix: cannot " + std::string(what) + " \"" + std::string(name) +
@@ -53,6 +52,7 @@ output_file& output_file::operator=(output_file&& other) noexcept {
   buffer_ = std::move(other.buffer_);
   capacity_ = std::exchange(other.capacity_, 0);
   used_ = std::exchange(other.used_, 0);
+  queue_ = std::exchange(other.queue_, nullptr);
   other.temp_name_.clear();
   return *this;
 }
@@ -73,8 +73,8 @@ void output_file::open(std::string_view name) {
   if (!stat_ok) stop_on_file_error("open", name_, stat_error);
   mode_ = st.st_mode & 07777;
   identity_ = {st.st_dev, st.st_ino};
-  if (!buffer_) buffer_ = std::make_unique<char[]>(buffer_size);
-  capacity_ = buffer_size;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(output_buffer_size);
+  capacity_ = output_buffer_size;
   used_ = 0;
   written_ = false;
   open_ = true;
@@ -113,6 +113,12 @@ void output_file::create_temporary() {
 void output_file::flush_buffer() {
   if (used_ == 0) return;
   if (temp_fd_ < 0) create_temporary();
+  if (queue_ != nullptr) {
+    queue_->submit(temp_fd_, std::move(buffer_), used_);
+    buffer_ = queue_->take_buffer();
+    used_ = 0;
+    return;
+  }
   if (!write_all(temp_fd_, std::string_view(buffer_.get(), used_))) {
     const int error = errno == 0 ? EIO : errno;
     stop_on_file_error("write", name_, error);
@@ -128,6 +134,11 @@ void output_file::close() {
   }
   flush_buffer();
   if (temp_fd_ < 0) create_temporary();
+  if (queue_ != nullptr) {
+    if (const int error = queue_->drain(temp_fd_); error != 0) {
+      stop_on_file_error("write", name_, error);
+    }
+  }
   // The new file takes the permissions of the one it replaces.
   const interrupts_held held;
   if (::fchmod(temp_fd_, mode_) != 0 || ::close(std::exchange(temp_fd_, -1)) != 0 ||
@@ -141,6 +152,13 @@ void output_file::close() {
 }
 
 void output_file::abandon() noexcept {
+  if (temp_fd_ >= 0 && queue_ != nullptr) {
+    // The queue may still hold chunks for this descriptor.
+    try {
+      queue_->drain(temp_fd_);
+    } catch (...) {
+    }
+  }
   if (temp_fd_ >= 0) ::close(std::exchange(temp_fd_, -1));
   if (!temp_name_.empty()) {
     ::unlink(temp_name_.c_str());

@@ -17,6 +17,8 @@
 
 namespace tamrix {
 
+class write_queue;
+
 struct file_identity {
   dev_t device = 0;
   ino_t inode = 0;
@@ -49,6 +51,10 @@ class output_file {
     written_ = true;
   }
 
+  // From now on full buffers are handed to `queue` (whose buffers have the same size) instead
+  // of being written here; the queue must outlive the file's use of it.
+  void use_queue(write_queue* queue) { queue_ = queue; }
+
   // The close rule above; a file that is not open is left alone.
   void close();
 
@@ -74,7 +80,11 @@ class output_file {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
+  write_queue* queue_ = nullptr;
 };
+
+// The size of every output buffer, the write queue's included.
+inline constexpr std::size_t output_buffer_size = 1 << 16;
 
 // The system's text for an error number, e.g. "No such file or directory".
 std::string system_reason(int error_number);

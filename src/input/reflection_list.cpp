@@ -150,6 +150,7 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
     }
     if (result == read_result::end_of_input) return;
     const prepared_line line = prepare(raw, source, file.line_number());
+    refuse_byte_order_mark(line.place);
     switch (kind_of(line)) {
       case line_kind::comment:
         break;

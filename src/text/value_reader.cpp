@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "text/fixed_text.h"
+#include "text/printable.h"
 #include "text/run_stop.h"
 
 namespace tamrix {
@@ -61,14 +62,14 @@ std::string_view expected_item(item_kind kind) {
 
 std::string quoted_token(std::string_view token) {
   std::string out = "\"";
-  out += token;
+  out += printable(token);
   out += '"';
   return out;
 }
 
 std::string bad_character_note(char bad) {
   std::string out = " (bad character '";
-  out += bad;
+  out += printable(std::string_view(&bad, 1));
   out += "')";
   return out;
 }
@@ -427,9 +428,17 @@ void read_values(std::string_view text, const read_place& where,
   list_reader(text, where, items).read();
 }
 
+void refuse_byte_order_mark(const read_place& first_line) {
+  if (first_line.line != 1 || !first_line.line_text.starts_with("\xEF\xBB\xBF")) return;
+  stop_run(exit_bad_character,
+           located_diagnostic(first_line, 0,
+                              "the file begins with a UTF-8 byte order mark; save it as plain "
+                              "text without one"));
+}
+
 std::string located_diagnostic(const read_place& where, int column, std::string_view message) {
   std::string out = "tamrix: ";
-  out += where.source;
+  out += printable(where.source, false);
   out += ':';
   out += std::to_string(where.line);
   out += ':';
@@ -437,7 +446,7 @@ std::string located_diagnostic(const read_place& where, int column, std::string_
   out += ": ";
   out += message;
   out += "\n    ";
-  out += trimmed(where.line_text);
+  out += printable_line(trimmed(where.line_text));
   out += "\n    ";
   out += caret_lead(where.line_text, column);
   out += '^';

@@ -37,6 +37,11 @@ using value_item = std::variant<float*, std::int32_t*, std::string*>;
 
 void read_values(std::string_view text, const read_place& where, std::span<const value_item> items);
 
+// Stops the run (exit_bad_character) when the first line of a file begins with a UTF-8 byte
+// order mark, which editors add and which no value can start with: the diagnostic says what
+// it is instead of naming an invisible character.
+void refuse_byte_order_mark(const read_place& first_line);
+
 // The diagnostic text for a problem at `column` (0-based in line_text):
 //   tamrix: FILE:LINE:COLUMN: MESSAGE
 //       LINE TEXT

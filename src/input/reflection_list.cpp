@@ -23,7 +23,8 @@ struct prepared_line {
   std::string upper;  // the same, upper case: keywords and values are read from it
   int leading = 0;    // blanks removed from the front
   std::size_t equals = std::string::npos;  // position of the first "=" in `upper`
-  read_place place;
+  std::string_view source;
+  int number = 0;
 };
 
 prepared_line prepare(std::string raw, std::string_view source, int line_number) {
@@ -34,7 +35,8 @@ prepared_line prepare(std::string raw, std::string_view source, int line_number)
   line.typed = without_leading_blanks(line.raw);
   line.upper = u_case(line.typed);
   line.equals = line.upper.find('=');
-  line.place = {source, line_number, trimmed(line.raw), line.leading};
+  line.source = source;
+  line.number = line_number;
   return line;
 }
 
@@ -43,14 +45,19 @@ std::string_view value_text(const prepared_line& line) {
   return std::string_view(line.upper).substr(line.equals + 1);
 }
 
+// Where the line's text starts in the file, for diagnostics; the place refers to `line`.
+read_place line_place(const prepared_line& line) {
+  return {line.source, line.number, trimmed(line.raw), line.leading};
+}
+
 read_place value_place(const prepared_line& line) {
-  read_place place = line.place;
+  read_place place = line_place(line);
   place.column_offset = line.leading + static_cast<int>(line.equals) + 1;
   return place;
 }
 
 [[noreturn]] void stop_at_line(const prepared_line& line, std::string_view message) {
-  stop_run(exit_bad_value, located_diagnostic(line.place, line.leading, message));
+  stop_run(exit_bad_value, located_diagnostic(line_place(line), line.leading, message));
 }
 
 void read_back_file_line(const prepared_line& line, run_settings& settings, console& con) {
@@ -112,7 +119,7 @@ void read_reflection_line(const prepared_line& line, const run_settings& setting
   const bool voigt = settings.nprof == 7;
   const std::array<value_item, 4> items = {
       &row.tth, &row.intensity, voigt ? &row.fwhm_g : &row.fwhm, voigt ? &row.fwhm_l : &row.eta};
-  read_values(line.upper, line.place, items);
+  read_values(line.upper, line_place(line), items);
   if (voigt) tch_calcul_h_eta(row.fwhm_g, row.fwhm_l, row.fwhm, row.eta);
   if (row.eta < 0.0f) row.eta = 0.0f;
   if (row.eta > 1.0f) row.eta = 1.0f;
@@ -150,7 +157,7 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
     }
     if (result == read_result::end_of_input) return;
     const prepared_line line = prepare(raw, source, file.line_number());
-    refuse_byte_order_mark(line.place);
+    refuse_byte_order_mark(line_place(line));
     switch (kind_of(line)) {
       case line_kind::comment:
         break;

@@ -26,7 +26,9 @@ class console {
   void write_record(std::string_view record);
 
   // Ends an open line: the line feed that the next record or the end of the run would write.
-  // Standard output's bytes stay the same whether or not this is called.
+  // Standard output's bytes stay the same whether or not this is called, except that a "+"
+  // record after it starts a new line instead of overwriting the ended one (the run writes no
+  // "+" record).
   void end_line();
 
   // Writes what is buffered. Called before reading, before a diagnostic and at the end.

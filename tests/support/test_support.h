@@ -36,9 +36,9 @@ struct run_result {
 };
 
 struct run_options {
-  std::string input;                      // standard input (a pipe)
-  std::vector<std::string> extra_env;     // NAME=VALUE added to the environment
-  std::string path_env;                   // when set, replaces PATH
+  std::string input;                   // standard input (a pipe)
+  std::vector<std::string> extra_env;  // NAME=VALUE added to the environment
+  std::string path_env;                // when set, replaces PATH
 };
 
 // Runs `program` (default: the tamrix binary) with `args` in `dir`.

@@ -1,0 +1,385 @@
+#include "run/command_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/file_naming.h"
+#include "support/test_support.h"
+#include "text/console.h"
+#include "text/fixed_text.h"
+#include "text/run_stop.h"
+
+namespace tamrix {
+namespace {
+
+using words = std::vector<std::string>;
+
+std::string joined(const words& w) {
+  std::string out;
+  for (const std::string& word : w) out += "[" + word + "]";
+  return out;
+}
+
+TEST(lecture_ligne_de_commande, finds_the_keyword_and_the_file_name_positions) {
+  struct row {
+    words typed;
+    std::int32_t plot_pos;
+    std::int32_t input_pos;
+    std::int32_t output_pos;
+    bool plot_flag;
+    bool plot_all_flag;
+  };
+  const row rows[] = {
+      {{}, 0, 0, 0, false, false},
+      {{"in.txt"}, 0, 1, 0, false, false},
+      {{"in.txt", "out"}, 0, 1, 2, false, false},
+      {{"PLOT"}, 1, 0, 0, true, false},
+      {{"plot", "in.txt", "out"}, 1, 2, 3, true, false},
+      {{"in.txt", "Plot_All", "out"}, 2, 1, 3, false, true},
+      {{"in.txt", "out", "PLOT", "extra"}, 3, 1, 2, true, false},
+      // Only the first keyword counts; the later one names the pattern file.
+      {{"in.txt", "plot", "plot_all"}, 2, 1, 3, true, false},
+      {{"plot_all", "plot"}, 1, 2, 0, false, true},
+      {{"PLOT_ALL", "in.txt", "out", "plot"}, 1, 2, 3, false, true},
+      // Words that only begin with a keyword are file names.
+      {{"PLOTS"}, 0, 1, 0, false, false},
+      {{"in.txt", "PLOT_ALL2"}, 0, 1, 2, false, false},
+      {{"in.txt", "PLO"}, 0, 1, 2, false, false},
+      // Trailing blanks do not matter in the comparison; leading blanks do.
+      {{"plot "}, 1, 0, 0, true, false},
+      {{"in.txt", "plot_all  "}, 2, 1, 0, false, true},
+      {{" plot"}, 0, 1, 0, false, false},
+      // An empty word is a word: it takes its position.
+      {{"", "in.txt"}, 0, 1, 2, false, false},
+      {{"in.txt", "out", "extra1", "extra2"}, 0, 1, 2, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "words " << joined(r.typed));
+    run_settings settings;
+    const command_line cmd = lecture_ligne_de_commande(r.typed, settings);
+    EXPECT_EQ(cmd.plot_pos, r.plot_pos);
+    EXPECT_EQ(cmd.input_pos, r.input_pos);
+    EXPECT_EQ(cmd.output_pos, r.output_pos);
+    EXPECT_EQ(settings.plot_flag, r.plot_flag);
+    EXPECT_EQ(settings.plot_all_flag, r.plot_all_flag);
+    EXPECT_EQ(cmd.cmd_tokens, r.typed);
+  }
+}
+
+TEST(lecture_ligne_de_commande, matches_the_keyword_in_any_letter_case) {
+  for (const char* word : {"PLOT", "plot", "Plot", "pLoT"}) {
+    SCOPED_TRACE(word);
+    run_settings settings;
+    EXPECT_EQ(lecture_ligne_de_commande(words{"in.txt", word}, settings).plot_pos, 2);
+    EXPECT_TRUE(settings.plot_flag);
+    EXPECT_FALSE(settings.plot_all_flag);
+  }
+  for (const char* word : {"PLOT_ALL", "plot_all", "Plot_All", "pLOT_aLL"}) {
+    SCOPED_TRACE(word);
+    run_settings settings;
+    EXPECT_EQ(lecture_ligne_de_commande(words{word}, settings).plot_pos, 1);
+    EXPECT_FALSE(settings.plot_flag);
+    EXPECT_TRUE(settings.plot_all_flag);
+  }
+}
+
+TEST(lecture_ligne_de_commande, keeps_each_word_whole) {
+  const words typed = {"my file.txt", "a,b", "'q' \"r\"", "dir/sub/x", "  lead"};
+  run_settings settings;
+  EXPECT_EQ(lecture_ligne_de_commande(typed, settings).cmd_tokens, typed);
+}
+
+TEST(lecture_ligne_de_commande, keeps_the_first_ten_words) {
+  const words typed = {"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9", "w10", "plot", "w12"};
+  run_settings settings;
+  const command_line cmd = lecture_ligne_de_commande(typed, settings);
+  EXPECT_EQ(cmd.cmd_tokens, words(typed.begin(), typed.begin() + 10));
+  // The eleventh word was not kept, so it is no keyword.
+  EXPECT_EQ(cmd.plot_pos, 0);
+  EXPECT_FALSE(settings.plot_flag);
+  EXPECT_EQ(cmd.input_pos, 1);
+  EXPECT_EQ(cmd.output_pos, 2);
+}
+
+// Both ends of a pipe, closed when the object goes.
+struct pipe_fds {
+  pipe_fds() {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~pipe_fds() {
+    close_write();
+    ::close(read_end);
+  }
+  pipe_fds(const pipe_fds&) = delete;
+  pipe_fds& operator=(const pipe_fds&) = delete;
+  void close_write() {
+    if (write_end >= 0) ::close(write_end);
+    write_end = -1;
+  }
+  int read_end = -1;
+  int write_end = -1;
+};
+
+// One call of choix_des_fichiers with the console on pipes.
+struct naming_outcome {
+  run_settings settings;
+  std::optional<run_stop> stop;
+  std::string shown;  // standard output
+};
+
+naming_outcome settle_names(const words& typed, std::string_view answers = {},
+                            bool terminal = false) {
+  naming_outcome outcome;
+  pipe_fds out;
+  pipe_fds in;
+  if (!write_all(in.write_end, answers)) throw std::runtime_error("write failed");
+  in.close_write();
+  {
+    console con(out.write_end, in.read_end, terminal);
+    const command_line cmd = lecture_ligne_de_commande(typed, outcome.settings);
+    try {
+      choix_des_fichiers(cmd, outcome.settings, con);
+    } catch (const run_stop& stop) {
+      outcome.stop = stop;
+    }
+    con.end_line();
+    con.flush();
+  }
+  out.close_write();
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out.read_end, buffer, sizeof buffer)) > 0;) {
+    outcome.shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  return outcome;
+}
+
+// Restores the working directory when it goes.
+class cwd_guard {
+ public:
+  explicit cwd_guard(const std::string& to) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
+    if (saved_ < 0 || ::chdir(to.c_str()) != 0) throw std::runtime_error("chdir failed");
+  }
+  ~cwd_guard() {
+    if (::fchdir(saved_) != 0) std::abort();
+    ::close(saved_);
+  }
+  cwd_guard(const cwd_guard&) = delete;
+  cwd_guard& operator=(const cwd_guard&) = delete;
+
+ private:
+  int saved_;
+};
+
+constexpr std::string_view prompt_shown = " > Enter name file containing the reflexion list: ";
+
+// The format line of the missing-file message, after a line that is open.
+std::string missing_shown(std::string_view name) {
+  return "\n !! file " + std::string(name) + " does not exist !!";
+}
+
+// At the prompt, on a console that is not a terminal: the empty line, the message, the empty
+// line, and the next prompt.
+std::string asked_again(std::string_view name) {
+  return "\n" + missing_shown(name) + "\n\n" + std::string(prompt_shown);
+}
+
+TEST(choix_des_fichiers, appends_xy_only_to_a_pattern_name_without_a_dot) {
+  const testing::temp_dir dir;
+  dir.write("in.txt", "25 100 0.1 0.5\n");
+  const std::string in = dir / "in.txt";
+  struct row {
+    words typed;
+    std::string_view output_name;
+  };
+  const row rows[] = {
+      {{in}, "tamrix.xy"},
+      {{in, "out"}, "out.xy"},
+      {{in, "out.dat"}, "out.dat"},
+      {{in, "out."}, "out."},
+      // A dot in a directory part counts.
+      {{in, "res.d/out"}, "res.d/out"},
+      {{in, "../out"}, "../out"},
+      {{in, "sub/out"}, "sub/out.xy"},
+      {{in, "plot", "plot_all"}, "plot_all.xy"},
+      {{"PLOT_ALL", in, "Out"}, "Out.xy"},
+      // Trailing blanks of the word are filling: the extension follows the name.
+      {{in, "out  "}, "out.xy"},
+      {{in, "  lead"}, "  lead.xy"},
+      {{in, "out", "extra1", "extra2"}, "out.xy"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "words " << joined(r.typed));
+    const naming_outcome got = settle_names(r.typed);
+    ASSERT_FALSE(got.stop.has_value());
+    EXPECT_EQ(got.settings.input_name, padded(in));
+    EXPECT_EQ(got.settings.output_name, padded(r.output_name));
+    EXPECT_EQ(got.shown, "");
+  }
+}
+
+TEST(choix_des_fichiers, cuts_a_long_pattern_name_with_its_extension_to_256) {
+  const testing::temp_dir dir;
+  dir.write("in.txt", "");
+  const std::string name(255, 'n');
+  const naming_outcome got = settle_names({dir / "in.txt", name});
+  ASSERT_FALSE(got.stop.has_value());
+  EXPECT_EQ(got.settings.output_name, name + ".");
+}
+
+TEST(choix_des_fichiers, stops_when_the_named_input_file_is_missing) {
+  const testing::temp_dir dir;
+  ::mkdir((dir / "a_dir").c_str(), 0755);
+  struct row {
+    const char* why;
+    std::string name;
+  };
+  const row rows[] = {
+      // Nothing of that name.
+      {"no such file", dir / "missing.txt"},
+      // Something of that name, but not a file.
+      {"a directory is no file", dir / "a_dir"},
+      // "  /tmp/..." is a relative name starting with blanks: no such file.
+      {"leading blanks are part of the name", "  " + (dir / "missing.txt")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const naming_outcome got = settle_names({"plot", r.name, "out"});
+    ASSERT_TRUE(got.stop.has_value());
+    EXPECT_EQ(got.stop->status, exit_run_stopped);
+    EXPECT_EQ(got.stop->diagnostic, "");
+    EXPECT_EQ(got.shown, missing_shown(r.name) + "\n Program will be stopped ...\n\n");
+  }
+}
+
+TEST(choix_des_fichiers, stops_on_an_empty_file_name_word) {
+  const testing::temp_dir dir;
+  dir.write("in.txt", "");
+  const std::string in = dir / "in.txt";
+  struct row {
+    words typed;
+  };
+  const row rows[] = {
+      // An empty input word, as an unset variable in a script gives.
+      {{""}},
+      // Blanks only are no name either.
+      {{"   "}},
+      // The keyword does not count: the empty word names the input file.
+      {{"plot", ""}},
+      // The pattern file name is checked the same way.
+      {{in, ""}},
+      {{in, "  "}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "words " << joined(r.typed));
+    const naming_outcome got = settle_names(r.typed, in + "\n");
+    ASSERT_TRUE(got.stop.has_value());
+    EXPECT_EQ(got.stop->status, exit_bad_value);
+    EXPECT_NE(got.stop->diagnostic.find("empty file name"), std::string::npos)
+        << got.stop->diagnostic;
+    // Nothing is asked.
+    EXPECT_EQ(got.shown, "");
+  }
+}
+
+TEST(choix_des_fichiers, asks_until_an_existing_file_is_named) {
+  const testing::temp_dir dir;
+  dir.write("in.txt", "");
+  ::mkdir((dir / "a_dir").c_str(), 0755);
+  const std::string in = dir / "in.txt";
+  const std::string answers =
+      "\n"                        // empty: asked again
+      "     \n"                   // blanks only: asked again
+      "nosuch\n"                  // missing: message
+      "   nosuch  \n"             // leading blanks shown
+      "\t\n"                      // a tab is no blank
+      + dir / "a_dir" + "\r\n" +  // a directory is no file
+      in + "   \n";
+  const naming_outcome got = settle_names({"plot"}, answers);
+  ASSERT_FALSE(got.stop.has_value());
+  EXPECT_EQ(got.settings.input_name, padded(in));
+  EXPECT_EQ(got.settings.output_name, padded("tamrix.xy"));
+  EXPECT_TRUE(got.settings.plot_flag);
+  const std::string p(prompt_shown);
+  const std::string expected = p + "\n" + p + "\n" + p + asked_again("nosuch") +
+                               asked_again("   nosuch") + asked_again("\t") +
+                               asked_again(dir / "a_dir") + "\n";
+  EXPECT_EQ(got.shown, expected);
+}
+
+TEST(choix_des_fichiers, keeps_the_leading_blanks_of_an_answer) {
+  const testing::temp_dir dir;
+  dir.write("  lead.txt", "");
+  const cwd_guard in_dir(dir.path());
+  const naming_outcome got = settle_names({}, "lead.txt\n  lead.txt\n");
+  ASSERT_FALSE(got.stop.has_value());
+  EXPECT_EQ(got.settings.input_name, padded("  lead.txt"));
+  const std::string p(prompt_shown);
+  EXPECT_EQ(got.shown, p + asked_again("lead.txt") + "\n");
+}
+
+TEST(choix_des_fichiers, takes_the_first_256_characters_of_an_answer) {
+  const testing::temp_dir dir;
+  const std::string name(256, 'a');
+  // A name this long cannot be a file name; the message shows what was taken.
+  const naming_outcome got = settle_names({}, name + "bbbb\n");
+  ASSERT_TRUE(got.stop.has_value());
+  EXPECT_EQ(got.stop->status, exit_end_of_input);
+  const std::string p(prompt_shown);
+  EXPECT_EQ(got.shown, p + asked_again(name) + "\n");
+}
+
+TEST(choix_des_fichiers, stops_at_the_end_of_the_console_input) {
+  for (std::string_view answers : {"", "\n", "  \nnosuch\n", "partial answer"}) {
+    SCOPED_TRACE(::testing::Message() << "answers [" << answers << "]");
+    const naming_outcome got = settle_names({}, answers);
+    ASSERT_TRUE(got.stop.has_value());
+    EXPECT_EQ(got.stop->status, exit_end_of_input);
+    EXPECT_NE(got.stop->diagnostic, "");
+  }
+}
+
+// The last answer, read as a whole line without a line end, still names the file.
+TEST(choix_des_fichiers, accepts_a_last_answer_without_a_line_end) {
+  const testing::temp_dir dir;
+  dir.write("in.txt", "");
+  const naming_outcome got = settle_names({}, dir / "in.txt");
+  ASSERT_FALSE(got.stop.has_value());
+  EXPECT_EQ(got.settings.input_name, padded(dir / "in.txt"));
+}
+
+TEST(choix_des_fichiers, prompts_on_the_same_screen_line_as_the_answer_on_a_terminal) {
+  const testing::temp_dir dir;
+  dir.write("in.txt", "");
+  const naming_outcome got = settle_names({}, "nosuch\n" + (dir / "in.txt") + "\n", true);
+  ASSERT_FALSE(got.stop.has_value());
+  const std::string p(prompt_shown);
+  // The Enter after each answer has ended the screen line.
+  EXPECT_EQ(got.shown, p + "\n !! file nosuch does not exist !!\n\n" + p);
+}
+
+TEST(file_exists, is_true_for_files_only) {
+  const testing::temp_dir dir;
+  dir.write("f", "x");
+  ::mkdir((dir / "d").c_str(), 0755);
+  EXPECT_TRUE(file_exists(dir / "f"));
+  EXPECT_FALSE(file_exists(dir / "d"));
+  EXPECT_FALSE(file_exists(dir / "g"));
+  EXPECT_FALSE(file_exists(""));
+  // The name is used as given: trailing blanks are part of it.
+  EXPECT_FALSE(file_exists(dir / "f "));
+}
+
+}  // namespace
+}  // namespace tamrix

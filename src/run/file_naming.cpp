@@ -54,6 +54,8 @@ std::string with_pattern_extension(const std::string& name) {
 }  // namespace
 
 bool file_exists(std::string_view name) {
+  // A name holding a NUL byte (typed at the prompt) names nothing the system could open.
+  if (name.find('\0') != std::string_view::npos) return false;
   struct stat st {};
   return ::stat(std::string(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }

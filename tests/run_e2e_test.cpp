@@ -233,3 +233,37 @@ TEST(run_e2e, stopped_run_keeps_old_outputs_as_they_were) {
 
 }  // namespace
 }  // namespace tamrix::testing
+
+namespace tamrix::testing {
+namespace {
+
+TEST(run_e2e, help_and_version_as_the_only_word) {
+  temp_dir dir;
+  for (const std::string word : {"--help", "-h"}) {
+    const run_result result = run_tamrix_binary(dir, {word});
+    EXPECT_EQ(result.status, 0) << word;
+    EXPECT_TRUE(result.out.starts_with("Usage: tamrix [LIST [PATTERN]] [PLOT | PLOT_ALL]\n"))
+        << word;
+    EXPECT_NE(result.out.find("\nExit statuses:\n"), std::string::npos) << word;
+  }
+  const run_result version = run_tamrix_binary(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tamrix " TAMRIX_VERSION "\n");
+  EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(run_e2e, any_other_dashed_word_is_a_file_name) {
+  temp_dir dir;
+  dir.write("-in.txt", "MIN = 10\nMAX = 10.02\n10.01 100 0.05 0.5\n");
+  run_result result = run_tamrix_binary(dir, {"-in.txt", "--help"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(dir.read("--help.xy").starts_with("! Simulated pattern: \r\n"));
+
+  result = run_tamrix_binary(dir, {"--version", "x"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.out.ends_with("\n !! file --version does not exist !!\n"
+                                   " Program will be stopped ...\n\n"));
+}
+
+}  // namespace
+}  // namespace tamrix::testing

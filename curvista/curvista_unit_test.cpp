@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -329,11 +328,14 @@ TEST(choose_terminal, prefers_qt_then_x11_and_pngcairo_then_png_matching_whole_n
 }
 
 TEST(curve_colour, gives_many_curves_distinct_valid_colours) {
-  const std::regex hex_colour("#[0-9a-f]{6}");
+  const auto is_hex_colour = [](const std::string& c) {
+    return c.size() == 7 && c[0] == '#' &&
+           c.find_first_not_of("0123456789abcdef", 1) == std::string::npos;
+  };
   std::set<std::string> seen;
   for (std::size_t index = 0; index < 60; ++index) {
     const std::string colour = curve_colour(index);
-    EXPECT_TRUE(std::regex_match(colour, hex_colour)) << colour;
+    EXPECT_TRUE(is_hex_colour(colour)) << colour;
     EXPECT_TRUE(seen.insert(colour).second) << "colour " << index << " repeats " << colour;
   }
 }

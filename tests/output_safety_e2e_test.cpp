@@ -134,3 +134,21 @@ TEST(output_safety, an_interrupted_run_leaves_old_files_whole_and_no_temporary) 
 
 }  // namespace
 }  // namespace tamrix::testing
+
+namespace tamrix::testing {
+namespace {
+
+TEST(output_safety, a_symbolic_link_is_written_through_and_stays_a_link) {
+  temp_dir dir;
+  std::filesystem::create_directory(dir / "data");
+  dir.write("data/real.xy", "old\n");
+  std::filesystem::create_symlink("data/real.xy", dir / "link.xy");
+  dir.write("in.txt", one_reflection);
+  const run_result result = run_tamrix_binary(dir, {"in.txt", "link.xy"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.xy"));
+  EXPECT_TRUE(dir.read("data/real.xy").starts_with("! Simulated pattern: \r\n"));
+}
+
+}  // namespace
+}  // namespace tamrix::testing

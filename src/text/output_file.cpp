@@ -33,6 +33,18 @@ std::string last_component(std::string_view name) {
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
+// A symbolic link is written through, as opening it for writing would: the new content
+// replaces the file it points to, and the link stays.
+std::string file_behind(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
 }  // namespace
 
 std::string system_reason(int error_number) { return std::strerror(error_number); }
@@ -43,6 +55,7 @@ output_file& output_file::operator=(output_file&& other) noexcept {
   if (this == &other) return *this;
   abandon();
   name_ = std::move(other.name_);
+  replaced_name_ = std::move(other.replaced_name_);
   temp_name_ = std::move(other.temp_name_);
   temp_fd_ = std::exchange(other.temp_fd_, -1);
   open_ = std::exchange(other.open_, false);
@@ -72,6 +85,7 @@ void output_file::open(std::string_view name) {
   ::close(fd);
   if (!stat_ok) stop_on_file_error("open", name_, stat_error);
   mode_ = st.st_mode & 07777;
+  replaced_name_ = file_behind(name_);
   identity_ = {st.st_dev, st.st_ino};
   if (!buffer_) buffer_ = std::make_unique<char[]>(output_buffer_size);
   capacity_ = output_buffer_size;
@@ -99,7 +113,8 @@ void output_file::write_record(std::string_view record) {
 }
 
 void output_file::create_temporary() {
-  temp_name_ = directory_part(name_) + "." + last_component(name_) + ".tamrix-XXXXXX";
+  temp_name_ =
+      directory_part(replaced_name_) + "." + last_component(replaced_name_) + ".tamrix-XXXXXX";
   const interrupts_held held;
   temp_fd_ = ::mkostemp(temp_name_.data(), O_CLOEXEC);
   if (temp_fd_ < 0) {
@@ -142,7 +157,7 @@ void output_file::close() {
   // The new file takes the permissions of the one it replaces.
   const interrupts_held held;
   if (::fchmod(temp_fd_, mode_) != 0 || ::close(std::exchange(temp_fd_, -1)) != 0 ||
-      ::rename(temp_name_.c_str(), name_.c_str()) != 0) {
+      ::rename(temp_name_.c_str(), replaced_name_.c_str()) != 0) {
     stop_on_file_error("write", name_, errno);
   }
   unregister_temporary(temp_name_.c_str());

@@ -71,6 +71,7 @@ class output_file {
   void create_temporary();
 
   std::string name_;
+  std::string replaced_name_;  // the file the records replace: name_, or its link's target
   std::string temp_name_;
   int temp_fd_ = -1;
   bool open_ = false;

@@ -43,6 +43,12 @@ class write_queue {
 
   void run();
 
+  // Wakes the thread for whatever is queued and waits, with the lock held, until `done`.
+  template <typename Predicate>
+  void wait_for_writer(std::unique_lock<std::mutex>& lock, Predicate done);
+
+  static constexpr std::size_t wake_batch = 8;
+
   std::size_t buffer_size_;
   std::mutex mutex_;
   std::condition_variable work_ready_;
@@ -51,6 +57,8 @@ class write_queue {
   std::vector<std::unique_ptr<char[]>> free_;
   std::unordered_map<int, int> errors_;
   bool busy_ = false;
+  bool urgent_ = false;  // someone waits: write even a short queue
+  int waiting_ = 0;
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -2,7 +2,8 @@
 # Whole-run benchmark: builds a release tamrix, generates the inputs, and times whole runs
 # against the floor (the cost of writing the same bytes), printing medians and peak memory.
 #
-#   bench/run.sh [RUNS]      (default 10 runs per case; needs hyperfine, falls back to a loop)
+#   bench/run.sh [RUNS]         (default 10 runs per case; needs hyperfine, falls back to a loop)
+#   FRESH=1 bench/run.sh [RUNS] (every run writes into a directory without earlier outputs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-10}
@@ -34,9 +35,13 @@ make_input() {  # name min max step n
   } > "$file"
 }
 
+# Outputs of earlier runs are replaced (as a user re-running a case does); with FRESH=1 every
+# run starts in a directory without them, which leaves out the file system's cost of replacing.
 median_seconds() {  # command...
   if command -v hyperfine >/dev/null; then
-    hyperfine --runs "$runs" --warmup 1 --export-json t.json "$*" >/dev/null 2>&1
+    local prepare="true"
+    [ "${FRESH:-0}" = 1 ] && prepare="rm -f -- *.xy tamrix.bac tamrix.buf floor_*"
+    hyperfine --runs "$runs" --warmup 1 --prepare "$prepare" --export-json t.json "$*" >/dev/null 2>&1
     awk '/"median"/ { gsub(/[",]/, "", $2); print $2; exit }' t.json
   else
     local times=()

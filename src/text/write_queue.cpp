@@ -32,23 +32,26 @@ write_queue::~write_queue() {
 
 std::unique_ptr<char[]> write_queue::take_buffer() {
   std::unique_lock lock(mutex_);
-  work_done_.wait(lock, [this] { return !free_.empty(); });
+  if (free_.empty()) wait_for_writer(lock, [this] { return !free_.empty(); });
   std::unique_ptr<char[]> buffer = std::move(free_.back());
   free_.pop_back();
   return buffer;
 }
 
 void write_queue::submit(int fd, std::unique_ptr<char[]> buffer, std::size_t size) {
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back({fd, std::move(buffer), size});
+    wake = queue_.size() >= wake_batch;
   }
-  work_ready_.notify_one();
+  // Waking the thread for every chunk costs more than the chunk's write: it wakes for a batch.
+  if (wake) work_ready_.notify_one();
 }
 
 int write_queue::drain(int fd) {
   std::unique_lock lock(mutex_);
-  work_done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  wait_for_writer(lock, [this] { return queue_.empty() && !busy_; });
   const auto found = errors_.find(fd);
   if (found == errors_.end()) return 0;
   const int error = found->second;
@@ -56,11 +59,25 @@ int write_queue::drain(int fd) {
   return error;
 }
 
+template <typename Predicate>
+void write_queue::wait_for_writer(std::unique_lock<std::mutex>& lock, Predicate done) {
+  ++waiting_;
+  urgent_ = true;
+  work_ready_.notify_one();
+  work_done_.wait(lock, done);
+  --waiting_;
+}
+
 void write_queue::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping, and nothing left
+    work_ready_.wait(lock, [this] {
+      return stopping_ || queue_.size() >= wake_batch || (urgent_ && !queue_.empty());
+    });
+    if (queue_.empty()) {
+      if (stopping_) return;
+      continue;
+    }
     chunk next = std::move(queue_.front());
     queue_.pop_front();
     busy_ = true;
@@ -74,7 +91,8 @@ void write_queue::run() {
     if (!ok) errors_.emplace(next.fd, error);
     free_.push_back(std::move(next.buffer));
     busy_ = false;
-    work_done_.notify_all();
+    if (queue_.empty()) urgent_ = false;
+    if (waiting_ > 0) work_done_.notify_all();
   }
 }
 

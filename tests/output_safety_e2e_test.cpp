@@ -152,3 +152,31 @@ TEST(output_safety, a_symbolic_link_is_written_through_and_stays_a_link) {
 
 }  // namespace
 }  // namespace tamrix::testing
+
+namespace tamrix::testing {
+namespace {
+
+TEST(output_safety, a_write_that_fails_midway_leaves_every_file_as_it_was) {
+  temp_dir dir;
+  dir.write("in.txt", "MIN = 0\nMAX = 180\nSTEP = 0.001\n10 100 0.1 0.5\n20 50 0.1 0.5\n");
+  dir.write("tamrix.xy", "old pattern\n");
+  dir.write("tamrix_01.xy", "old first reflection\n");
+  run_options options;
+  options.file_size_limit = 1 << 20;  // each file would need 6.5 MB
+  const run_result result = run_tamrix_binary(dir, {"in.txt"}, options);
+
+  EXPECT_EQ(result.status, 16);
+  EXPECT_TRUE(result.err.starts_with("tamrix: cannot write \"")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("\": File too large\n")) << result.err;
+  EXPECT_EQ(dir.read("tamrix.xy"), "old pattern\n");
+  EXPECT_EQ(dir.read("tamrix_01.xy"), "old first reflection\n");
+  for (const auto& [name, content] : dir.files()) {
+    EXPECT_FALSE(name.starts_with(".")) << "temporary left behind: " << name;
+    if (name == "tamrix_02.xy" || name == "tamrix.bac") {
+      EXPECT_EQ(content, "") << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tamrix::testing

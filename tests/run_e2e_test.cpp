@@ -261,8 +261,29 @@ TEST(run_e2e, any_other_dashed_word_is_a_file_name) {
 
   result = run_tamrix_binary(dir, {"--version", "x"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.out.ends_with("\n !! file --version does not exist !!\n"
-                                   " Program will be stopped ...\n\n"));
+  EXPECT_TRUE(
+      result.out.ends_with("\n !! file --version does not exist !!\n"
+                           " Program will be stopped ...\n\n"));
+}
+
+}  // namespace
+}  // namespace tamrix::testing
+
+namespace tamrix::testing {
+namespace {
+
+TEST(run_e2e, a_grid_too_large_to_count_stops_before_any_data_line) {
+  temp_dir dir;
+  dir.write("in.txt", "STEP = 1e-9\n10 100 0.1 0.5\n");
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, banner +
+                            " back_type :            0 \n"
+                            "  !! too many grid points !!\n" +
+                            stop_lines);
+  const std::map<std::string, std::string> expected = {
+      {"in.txt", "STEP = 1e-9\n10 100 0.1 0.5\n"}, {"tamrix.xy", ""}, {"tamrix.bac", ""}};
+  EXPECT_EQ(dir.files(), expected);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +87,13 @@ run_result run_program(const std::string& program, const temp_dir& dir,
     for (const std::string& assignment : options.extra_env)
       ::putenv(const_cast<char*>(assignment.c_str()));
     if (!options.path_env.empty()) ::setenv("PATH", options.path_env.c_str(), 1);
+    if (options.file_size_limit >= 0) {
+      // Writing past the limit then fails as on a full disk, instead of killing the process.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

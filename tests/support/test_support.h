@@ -39,6 +39,7 @@ struct run_options {
   std::string input;                   // standard input (a pipe)
   std::vector<std::string> extra_env;  // NAME=VALUE added to the environment
   std::string path_env;                // when set, replaces PATH
+  long file_size_limit = -1;           // when set, the largest file the run may write
 };
 
 // Runs `program` (default: the tamrix binary) with `args` in `dir`.

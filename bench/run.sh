@@ -39,8 +39,10 @@ make_input() {  # name min max step n
 # run starts in a directory without them, which leaves out the file system's cost of replacing.
 median_seconds() {  # command...
   if command -v hyperfine >/dev/null; then
-    local prepare="true"
-    [ "${FRESH:-0}" = 1 ] && prepare="rm -f -- *.xy tamrix.bac tamrix.buf floor_*"
+    # Each run starts with nothing left to write back from the one before, which otherwise
+    # makes the figures depend on the order of the runs.
+    local prepare="sync"
+    [ "${FRESH:-0}" = 1 ] && prepare="rm -f -- *.xy tamrix.bac tamrix.buf floor_* .floor_*; sync"
     hyperfine --runs "$runs" --warmup 1 --prepare "$prepare" --export-json t.json "$*" >/dev/null 2>&1
     awk '/"median"/ { gsub(/[",]/, "", $2); print $2; exit }' t.json
   else
@@ -58,7 +60,9 @@ peak_kib() {  # command...
   /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1
 }
 
-printf '%-16s %10s %10s %9s %10s %10s %9s\n' case points files run_ms floor_ms ratio peak_MiB
+# floor: the same bytes written in place; atomic floor: written to a temporary file and renamed
+# over the name, as tamrix does.
+printf '%-16s %8s %6s %8s %9s %6s %10s %6s %9s\n' case points files run_ms floor_ms ratio atomic_ms ratio peak_MiB
 for c in "${cases[@]}"; do
   read -r name min max step n <<<"$c"
   make_input "$name" "$min" "$max" "$step" "$n"
@@ -66,8 +70,9 @@ for c in "${cases[@]}"; do
   files=$(( n > 1 ? n + 2 : 2 ))
   run_s=$(median_seconds "$tamrix" "$name.txt" "$name.xy")
   floor_s=$(median_seconds "$floor" "$npts" "$files")
+  atomic_s=$(median_seconds "$floor" "$npts" "$files" atomic)
   peak=$(peak_kib "$tamrix" "$name.txt" "$name.xy")
-  awk -v name="$name" -v p="$npts" -v f="$files" -v r="$run_s" -v fl="$floor_s" -v m="$peak" \
-    'BEGIN { printf "%-16s %10d %10d %9.1f %10.1f %10.2f %9.1f\n", name, p, f, r * 1000, fl * 1000, r / fl, m / 1024 }'
-  rm -f -- *.xy tamrix.bac tamrix.buf floor_*
+  awk -v name="$name" -v p="$npts" -v f="$files" -v r="$run_s" -v fl="$floor_s" -v a="$atomic_s" -v m="$peak" \
+    'BEGIN { printf "%-16s %8d %6d %8.1f %9.1f %6.2f %10.1f %6.2f %9.1f\n", name, p, f, r * 1000, fl * 1000, r / fl, a * 1000, r / a, m / 1024 }'
+  rm -f -- *.xy tamrix.bac tamrix.buf floor_* .floor_*
 done

@@ -1,7 +1,11 @@
 #include "compute/pattern.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <thread>
 
 #include "compute/background.h"
 #include "compute/grid.h"
@@ -13,52 +17,81 @@ namespace tamrix {
 
 namespace {
 
-void compute_backgrounds(const run_settings& settings, background_cursor& interpolation,
-                         const float* tth_points, float* backgrounds, std::int32_t count) {
-  const auto n = static_cast<std::size_t>(count);
-  if (settings.back_type == back_type_points) {
-    for (std::size_t k = 0; k < n; ++k) backgrounds[k] = interpolation.at(tth_points[k]);
-  } else if (settings.back_type == back_type_polynomial) {
-    for (std::size_t k = 0; k < n; ++k)
-      backgrounds[k] = polynomial_background(settings, tth_points[k]);
-  } else {
-    for (std::size_t k = 0; k < n; ++k) backgrounds[k] = 0.0f;
+// What every grid point needs; read-only once the loop starts.
+struct grid_inputs {
+  const run_settings& settings;
+  const background_point_table& points;
+  std::array<profile_coefficients, max_reflections> peaks{};
+  std::size_t n_refl = 0;
+};
+
+// Points go in batches: the 2theta and background of a batch are computed first, in a loop
+// whose iterations do not wait on one another, then its lines are written.
+constexpr std::int32_t batch_points = 256;
+
+struct batch {
+  std::int32_t count = 0;
+  std::array<float, batch_points> tth{};
+  std::array<float, batch_points> background{};
+};
+
+void compute_batch(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
+                   batch& b) {
+  const run_settings& settings = in.settings;
+  b.count = std::min(batch_points, settings.npts - first + 1);
+  const auto n = static_cast<std::size_t>(b.count);
+  // Each point is computed from its index, so rounding cannot drift along the grid.
+  for (std::size_t k = 0; k < n; ++k) {
+    b.tth[k] =
+        calcul_tth_point(settings.tth_min, settings.step, first + static_cast<std::int32_t>(k));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (settings.back_type == back_type_points) {
+      b.background[k] = interpolation.at(b.tth[k]);
+    } else if (settings.back_type == back_type_polynomial) {
+      b.background[k] = polynomial_background(settings, b.tth[k]);
+    } else {
+      b.background[k] = 0.0f;
+    }
   }
 }
 
-}  // namespace
-
-void calcul_diagramme(const run_settings& settings, const reflection_table& table,
-                      const background_point_table& points, run_files& files) {
-  // What depends on a reflection only is computed once.
-  std::array<profile_coefficients, max_reflections> peaks{};
-  const auto n_refl = static_cast<std::size_t>(table.n_refl);
-  for (std::size_t j = 0; j < n_refl; ++j) peaks[j] = profile_coefficients_of(table.rows[j]);
-  const bool per_reflection_files = !files.per_reflection.empty();
-  background_cursor interpolation(points);
-
-  // Points go in small batches: the 2theta and background of a batch are computed first, in
-  // a loop whose iterations do not wait on one another, then its lines are written.
-  constexpr std::int32_t batch = 256;
-  std::array<float, batch> tth_points{};
-  std::array<float, batch> backgrounds{};
+// The per-reflection files of reflections from .. to-1: each line is that reflection's
+// contribution plus the background.
+void write_reflection_files(const grid_inputs& in, std::vector<output_file>& files,
+                            std::size_t from, std::size_t to) {
+  background_cursor interpolation(in.points);
+  batch b;
   char tth_field[15];
-  for (std::int32_t first = 1; first <= settings.npts; first += batch) {
-    const std::int32_t count = std::min(batch, settings.npts - first + 1);
-    for (std::int32_t k = 0; k < count; ++k) {
-      tth_points[static_cast<std::size_t>(k)] =
-          calcul_tth_point(settings.tth_min, settings.step, first + k);
+  for (std::int32_t first = 1; first <= in.settings.npts; first += batch_points) {
+    compute_batch(in, interpolation, first, b);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(b.count); ++k) {
+      format_f15_5(b.tth[k], tth_field);
+      const double background = static_cast<double>(b.background[k]);
+      for (std::size_t j = from; j < to; ++j) {
+        const double v = calcul_profil(in.peaks[j], b.tth[k]);
+        write_data_line(files[j], tth_field, static_cast<float>(v + background));
+      }
     }
-    compute_backgrounds(settings, interpolation, tth_points.data(), backgrounds.data(), count);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-      const float tth_point = tth_points[k];
-      const float bkg_point = backgrounds[k];
-      format_f15_5(tth_point, tth_field);
+  }
+}
+
+// The pattern file, the background curve file and the per-reflection files below `split`.
+// The pattern sums every reflection, in table order.
+void write_pattern_files(const grid_inputs& in, run_files& files, std::size_t split) {
+  background_cursor interpolation(in.points);
+  batch b;
+  char tth_field[15];
+  for (std::int32_t first = 1; first <= in.settings.npts; first += batch_points) {
+    compute_batch(in, interpolation, first, b);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(b.count); ++k) {
+      const float bkg_point = b.background[k];
+      format_f15_5(b.tth[k], tth_field);
       double peak_sum = 0.0;
-      for (std::size_t j = 0; j < n_refl; ++j) {
-        const double v = calcul_profil(peaks[j], tth_point);
+      for (std::size_t j = 0; j < in.n_refl; ++j) {
+        const double v = calcul_profil(in.peaks[j], b.tth[k]);
         peak_sum += v;
-        if (per_reflection_files) {
+        if (j < split) {
           write_data_line(files.per_reflection[j], tth_field,
                           static_cast<float>(v + static_cast<double>(bkg_point)));
         }
@@ -69,6 +102,57 @@ void calcul_diagramme(const run_settings& settings, const reflection_table& tabl
                       static_cast<float>(peak_sum + static_cast<double>(bkg_point)));
     }
   }
+}
+
+// Runs `work` on a thread that takes no signals, so that an interrupt always reaches the
+// thread that holds it back while creating a temporary file.
+template <typename Work>
+std::thread start_without_signals(Work work) {
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+  std::thread thread(std::move(work));
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return thread;
+}
+
+}  // namespace
+
+void calcul_diagramme(const run_settings& settings, const reflection_table& table,
+                      const background_point_table& points, run_files& files) {
+  grid_inputs in{settings, points};
+  // What depends on a reflection only is computed once.
+  in.n_refl = static_cast<std::size_t>(table.n_refl);
+  for (std::size_t j = 0; j < in.n_refl; ++j) in.peaks[j] = profile_coefficients_of(table.rows[j]);
+  if (settings.npts <= 0) return;
+
+  // With per-reflection files, a second thread writes the upper half of them: every file is
+  // still written by one thread only, in grid order, so its bytes are those of one thread.
+  const std::size_t n_files = files.per_reflection.size();
+  const std::size_t split = n_files / 2;
+  if (split == n_files) {
+    write_pattern_files(in, files, split);
+    return;
+  }
+  // Temporary files are created here, where interrupts can be held back, not in the thread.
+  for (std::size_t j = split; j < n_files; ++j) files.per_reflection[j].create_temporary_now();
+  std::exception_ptr failure;
+  std::thread second = start_without_signals([&] {
+    try {
+      write_reflection_files(in, files.per_reflection, split, n_files);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    write_pattern_files(in, files, split);
+  } catch (...) {
+    second.join();
+    throw;
+  }
+  second.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tamrix

@@ -55,6 +55,12 @@ class output_file {
   // of being written here; the queue must outlive the file's use of it.
   void use_queue(write_queue* queue) { queue_ = queue; }
 
+  // Creates the temporary file now rather than at the first full buffer, so that a thread
+  // that writes the file later never creates one.
+  void create_temporary_now() {
+    if (temp_fd_ < 0) create_temporary();
+  }
+
   // The close rule above; a file that is not open is left alone.
   void close();
 

@@ -165,22 +165,7 @@ naming_outcome settle_names(const words& typed, std::string_view answers = {},
   return outcome;
 }
 
-// Restores the working directory when it goes.
-class cwd_guard {
- public:
-  explicit cwd_guard(const std::string& to) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
-    if (saved_ < 0 || ::chdir(to.c_str()) != 0) throw std::runtime_error("chdir failed");
-  }
-  ~cwd_guard() {
-    if (::fchdir(saved_) != 0) std::abort();
-    ::close(saved_);
-  }
-  cwd_guard(const cwd_guard&) = delete;
-  cwd_guard& operator=(const cwd_guard&) = delete;
-
- private:
-  int saved_;
-};
+using testing::cwd_guard;
 
 constexpr std::string_view prompt_shown = " > Enter name file containing the reflexion list: ";
 

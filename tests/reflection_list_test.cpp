@@ -398,22 +398,7 @@ TEST(lecture_fichier_reflexions, keeps_what_was_read_before_a_stop) {
   EXPECT_EQ(got.table.rows[1].fwhm, 0.2f);
 }
 
-// Restores the working directory when it goes.
-class cwd_guard {
- public:
-  explicit cwd_guard(const std::string& to) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
-    if (saved_ < 0 || ::chdir(to.c_str()) != 0) throw std::runtime_error("chdir failed");
-  }
-  ~cwd_guard() {
-    if (::fchdir(saved_) != 0) std::abort();
-    ::close(saved_);
-  }
-  cwd_guard(const cwd_guard&) = delete;
-  cwd_guard& operator=(const cwd_guard&) = delete;
-
- private:
-  int saved_;
-};
+using testing::cwd_guard;
 
 std::string missing_background_shown(std::string_view name) {
   return "\n !! file " + std::string(name) + " background file does not exist !!\n\n";

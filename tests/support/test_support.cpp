@@ -39,6 +39,15 @@ void temp_dir::write(std::string_view name, std::string_view content) const {
   out << content;
 }
 
+cwd_guard::cwd_guard(const std::string& to) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
+  if (saved_ < 0 || ::chdir(to.c_str()) != 0) throw std::runtime_error("chdir failed");
+}
+
+cwd_guard::~cwd_guard() {
+  if (::fchdir(saved_) != 0) std::abort();
+  ::close(saved_);
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;

@@ -29,6 +29,18 @@ class temp_dir {
   std::string path_;
 };
 
+// Changes the working directory, and restores it when it goes.
+class cwd_guard {
+ public:
+  explicit cwd_guard(const std::string& to);
+  ~cwd_guard();
+  cwd_guard(const cwd_guard&) = delete;
+  cwd_guard& operator=(const cwd_guard&) = delete;
+
+ private:
+  int saved_;
+};
+
 struct run_result {
   int status = -1;
   std::string out;  // standard output

@@ -56,10 +56,10 @@ void compute_batch(const grid_inputs& in, background_cursor& interpolation, std:
   }
 }
 
-// The per-reflection files of reflections from .. to-1: each line is that reflection's
-// contribution plus the background.
-void write_reflection_files(const grid_inputs& in, std::vector<output_file>& files,
-                            std::size_t from, std::size_t to) {
+// Calls write_point(tth_point, tth_field, bkg_point) for every grid point in increasing
+// 2theta, tth_field being the point's formatted 2theta column.
+template <typename WritePoint>
+void for_each_grid_point(const grid_inputs& in, WritePoint write_point) {
   background_cursor interpolation(in.points);
   batch b;
   char tth_field[15];
@@ -67,41 +67,41 @@ void write_reflection_files(const grid_inputs& in, std::vector<output_file>& fil
     compute_batch(in, interpolation, first, b);
     for (std::size_t k = 0; k < static_cast<std::size_t>(b.count); ++k) {
       format_f15_5(b.tth[k], tth_field);
-      const double background = static_cast<double>(b.background[k]);
-      for (std::size_t j = from; j < to; ++j) {
-        const double v = calcul_profil(in.peaks[j], b.tth[k]);
-        write_data_line(files[j], tth_field, static_cast<float>(v + background));
-      }
+      write_point(b.tth[k], tth_field, b.background[k]);
     }
   }
+}
+
+// The per-reflection files of reflections from .. to-1: each line is that reflection's
+// contribution plus the background.
+void write_reflection_files(const grid_inputs& in, std::vector<output_file>& files,
+                            std::size_t from, std::size_t to) {
+  for_each_grid_point(in, [&](float tth_point, const char* tth_field, float bkg_point) {
+    for (std::size_t j = from; j < to; ++j) {
+      const double v = calcul_profil(in.peaks[j], tth_point);
+      write_data_line(files[j], tth_field, static_cast<float>(v + static_cast<double>(bkg_point)));
+    }
+  });
 }
 
 // The pattern file, the background curve file and the per-reflection files below `split`.
 // The pattern sums every reflection, in table order.
 void write_pattern_files(const grid_inputs& in, run_files& files, std::size_t split) {
-  background_cursor interpolation(in.points);
-  batch b;
-  char tth_field[15];
-  for (std::int32_t first = 1; first <= in.settings.npts; first += batch_points) {
-    compute_batch(in, interpolation, first, b);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(b.count); ++k) {
-      const float bkg_point = b.background[k];
-      format_f15_5(b.tth[k], tth_field);
-      double peak_sum = 0.0;
-      for (std::size_t j = 0; j < in.n_refl; ++j) {
-        const double v = calcul_profil(in.peaks[j], b.tth[k]);
-        peak_sum += v;
-        if (j < split) {
-          write_data_line(files.per_reflection[j], tth_field,
-                          static_cast<float>(v + static_cast<double>(bkg_point)));
-        }
+  for_each_grid_point(in, [&](float tth_point, const char* tth_field, float bkg_point) {
+    double peak_sum = 0.0;
+    for (std::size_t j = 0; j < in.n_refl; ++j) {
+      const double v = calcul_profil(in.peaks[j], tth_point);
+      peak_sum += v;
+      if (j < split) {
+        write_data_line(files.per_reflection[j], tth_field,
+                        static_cast<float>(v + static_cast<double>(bkg_point)));
       }
-      write_data_line(files.background_curve, tth_field, bkg_point);
-      // The background is added once, after all contributions have been summed.
-      write_data_line(files.pattern, tth_field,
-                      static_cast<float>(peak_sum + static_cast<double>(bkg_point)));
     }
-  }
+    write_data_line(files.background_curve, tth_field, bkg_point);
+    // The background is added once, after all contributions have been summed.
+    write_data_line(files.pattern, tth_field,
+                    static_cast<float>(peak_sum + static_cast<double>(bkg_point)));
+  });
 }
 
 // Runs `work` on a thread that takes no signals, so that an interrupt always reaches the

@@ -57,7 +57,8 @@ void compute_batch(const grid_inputs& in, background_cursor& interpolation, std:
 }
 
 // Calls write_point(tth_point, tth_field, bkg_point) for every grid point in increasing
-// 2theta, tth_field being the point's formatted 2theta column.
+// 2theta, tth_field being the point's formatted 2theta column. Each writing thread walks the
+// grid itself: recomputing a point's 2theta and background costs less than handing them over.
 template <typename WritePoint>
 void for_each_grid_point(const grid_inputs& in, WritePoint write_point) {
   background_cursor interpolation(in.points);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "output/data_line.h"
 #include "text/fixed_format.h"
 
 namespace {
@@ -76,5 +77,40 @@ void BM_format_f15_5_snprintf(benchmark::State& state) {
   set_counters(state, values.size());
 }
 BENCHMARK(BM_format_f15_5_snprintf);
+
+// One data line per item: the 2theta and intensity columns of pattern_values(), the way the
+// grid loop writes them (2theta formatted once, copied into the line), against snprintf.
+void BM_data_line_ours(benchmark::State& state) {
+  const std::vector<float>& values = pattern_values();
+  std::vector<char> lines(values.size() / 2 * tamrix::data_line_length);
+  for (auto _ : state) {
+    char* out = lines.data();
+    char tth_field[15];
+    for (std::size_t k = 0; k + 1 < values.size(); k += 2) {
+      tamrix::format_f15_5(values[k], tth_field);
+      out = tamrix::put_data_line(out, tth_field, values[k + 1]);
+    }
+    benchmark::DoNotOptimize(lines.data());
+    benchmark::ClobberMemory();
+  }
+  set_counters(state, values.size() / 2);
+}
+BENCHMARK(BM_data_line_ours);
+
+void BM_data_line_snprintf(benchmark::State& state) {
+  const std::vector<float>& values = pattern_values();
+  std::vector<char> lines(values.size() / 2 * tamrix::data_line_length + 1);
+  for (auto _ : state) {
+    char* out = lines.data();
+    for (std::size_t k = 0; k + 1 < values.size(); k += 2) {
+      out += std::snprintf(out, tamrix::data_line_length + 1, "  %15.5f  %15.5f\r\n",
+                           static_cast<double>(values[k]), static_cast<double>(values[k + 1]));
+    }
+    benchmark::DoNotOptimize(lines.data());
+    benchmark::ClobberMemory();
+  }
+  set_counters(state, values.size() / 2);
+}
+BENCHMARK(BM_data_line_snprintf);
 
 }  // namespace

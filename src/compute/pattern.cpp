@@ -4,14 +4,21 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "compute/background.h"
 #include "compute/grid.h"
 #include "compute/profile.h"
 #include "output/data_line.h"
+#include "text/console.h"
 #include "text/fixed_format.h"
+#include "text/write_sizes.h"
 
 namespace tamrix {
 
@@ -25,8 +32,64 @@ struct grid_inputs {
   std::size_t n_refl = 0;
 };
 
+// The grid is cut into blocks of consecutive points. Every data line has the same length, so
+// each block's lines have a known place in every file: the threads take blocks in turn,
+// compute and format all of a block's lines, and write each file's share of them at its
+// place. Every line depends on its own grid point only, so the files hold the same bytes
+// whichever thread wrote which block.
+struct block_plan {
+  std::int32_t block_points = 0;
+  std::int32_t n_blocks = 0;
+  // In the order a grid point's lines are written: the per-reflection files, the background
+  // curve file, then the pattern file.
+  std::vector<output_file*> files;
+  std::vector<int> descriptors;
+  std::vector<std::uint64_t> data_start;  // where each file's first data line goes
+};
+
+// One thread's lines of one block: an area of block_points lines per file.
+class block_lines {
+ public:
+  explicit block_lines(const block_plan& plan)
+      : area_bytes_(static_cast<std::size_t>(plan.block_points) * data_line_length),
+        storage_(std::make_unique<char[]>(area_bytes_ * plan.files.size())) {}
+  char* area(std::size_t file) { return storage_.get() + file * area_bytes_; }
+
+ private:
+  std::size_t area_bytes_;
+  std::unique_ptr<char[]> storage_;
+};
+
+// The first write that failed, in the order of one thread writing block after block: the
+// lowest block, then the first file of that block.
+class first_failure {
+ public:
+  void record(std::int32_t block, std::size_t file, int error) {
+    const std::lock_guard lock(mutex_);
+    if (block > block_ || (block == block_ && file >= file_)) return;
+    block_ = block;
+    file_ = file;
+    error_ = error;
+    lowest_block_.store(block, std::memory_order_relaxed);
+  }
+  // Blocks after a failed one need not be written: the run stops at the failure.
+  bool makes_pointless(std::int32_t block) const {
+    return block > lowest_block_.load(std::memory_order_relaxed);
+  }
+  bool happened() const { return block_ != INT_MAX; }
+  std::size_t file() const { return file_; }
+  int error() const { return error_; }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<std::int32_t> lowest_block_{INT_MAX};
+  std::int32_t block_ = INT_MAX;
+  std::size_t file_ = 0;
+  int error_ = 0;
+};
+
 // Points go in batches: the 2theta and background of a batch are computed first, in a loop
-// whose iterations do not wait on one another, then its lines are written.
+// whose iterations do not wait on one another, then its lines are formatted.
 constexpr std::int32_t batch_points = 256;
 
 struct batch {
@@ -36,9 +99,9 @@ struct batch {
 };
 
 void compute_batch(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
-                   batch& b) {
+                   std::int32_t last, batch& b) {
   const run_settings& settings = in.settings;
-  b.count = std::min(batch_points, settings.npts - first + 1);
+  b.count = std::min(batch_points, last - first + 1);
   const auto n = static_cast<std::size_t>(b.count);
   // Each point is computed from its index, so rounding cannot drift along the grid.
   for (std::size_t k = 0; k < n; ++k) {
@@ -56,53 +119,76 @@ void compute_batch(const grid_inputs& in, background_cursor& interpolation, std:
   }
 }
 
-// Calls write_point(tth_point, tth_field, bkg_point) for every grid point in increasing
-// 2theta, tth_field being the point's formatted 2theta column. Each writing thread walks the
-// grid itself: recomputing a point's 2theta and background costs less than handing them over.
-template <typename WritePoint>
-void for_each_grid_point(const grid_inputs& in, WritePoint write_point) {
-  background_cursor interpolation(in.points);
+// The lines of grid points first .. last (one-based) into each file's area: a reflection's
+// file gets its contribution plus the background, the background curve file the background,
+// and the pattern file the sum of every contribution, in table order, plus the background,
+// added once after the sum.
+void format_block(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
+                  std::int32_t last, std::size_t n_files, block_lines& lines) {
+  const bool per_reflection = n_files > 2;
+  std::array<char*, max_reflections + 2> out{};
+  for (std::size_t f = 0; f < n_files; ++f) out[f] = lines.area(f);
+  char*& background_out = out[n_files - 2];
+  char*& pattern_out = out[n_files - 1];
   batch b;
   char tth_field[15];
-  for (std::int32_t first = 1; first <= in.settings.npts; first += batch_points) {
-    compute_batch(in, interpolation, first, b);
+  for (std::int32_t start = first; start <= last; start += batch_points) {
+    compute_batch(in, interpolation, start, last, b);
     for (std::size_t k = 0; k < static_cast<std::size_t>(b.count); ++k) {
-      format_f15_5(b.tth[k], tth_field);
-      write_point(b.tth[k], tth_field, b.background[k]);
+      const float tth_point = b.tth[k];
+      const double bkg_point = static_cast<double>(b.background[k]);
+      format_f15_5(tth_point, tth_field);
+      double peak_sum = 0.0;
+      for (std::size_t j = 0; j < in.n_refl; ++j) {
+        const double v = calcul_profil(in.peaks[j], tth_point);
+        peak_sum += v;
+        if (per_reflection)
+          out[j] = put_data_line(out[j], tth_field, static_cast<float>(v + bkg_point));
+      }
+      background_out = put_data_line(background_out, tth_field, b.background[k]);
+      pattern_out = put_data_line(pattern_out, tth_field, static_cast<float>(peak_sum + bkg_point));
     }
   }
 }
 
-// The per-reflection files of reflections from .. to-1: each line is that reflection's
-// contribution plus the background.
-void write_reflection_files(const grid_inputs& in, std::vector<output_file>& files,
-                            std::size_t from, std::size_t to) {
-  for_each_grid_point(in, [&](float tth_point, const char* tth_field, float bkg_point) {
-    for (std::size_t j = from; j < to; ++j) {
-      const double v = calcul_profil(in.peaks[j], tth_point);
-      write_data_line(files[j], tth_field, static_cast<float>(v + static_cast<double>(bkg_point)));
-    }
-  });
-}
-
-// The pattern file, the background curve file and the per-reflection files below `split`.
-// The pattern sums every reflection, in table order.
-void write_pattern_files(const grid_inputs& in, run_files& files, std::size_t split) {
-  for_each_grid_point(in, [&](float tth_point, const char* tth_field, float bkg_point) {
-    double peak_sum = 0.0;
-    for (std::size_t j = 0; j < in.n_refl; ++j) {
-      const double v = calcul_profil(in.peaks[j], tth_point);
-      peak_sum += v;
-      if (j < split) {
-        write_data_line(files.per_reflection[j], tth_field,
-                        static_cast<float>(v + static_cast<double>(bkg_point)));
+// One thread's work: blocks taken in turn until none is left.
+void write_blocks(const grid_inputs& in, const block_plan& plan,
+                  std::atomic<std::int32_t>& next_block, block_lines& lines,
+                  first_failure& failure) {
+  background_cursor interpolation(in.points);
+  const std::int32_t npts = in.settings.npts;
+  for (;;) {
+    const std::int32_t block = next_block.fetch_add(1, std::memory_order_relaxed);
+    if (block >= plan.n_blocks || failure.makes_pointless(block)) return;
+    const std::int32_t first = 1 + block * plan.block_points;
+    const std::int32_t last = std::min(npts, first + plan.block_points - 1);
+    format_block(in, interpolation, first, last, plan.files.size(), lines);
+    const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * data_line_length;
+    const std::uint64_t offset = static_cast<std::uint64_t>(first - 1) * data_line_length;
+    for (std::size_t f = 0; f < plan.files.size(); ++f) {
+      if (!write_all_at(plan.descriptors[f], {lines.area(f), bytes}, plan.data_start[f] + offset)) {
+        failure.record(block, f, errno == 0 ? EIO : errno);
+        return;
       }
     }
-    write_data_line(files.background_curve, tth_field, bkg_point);
-    // The background is added once, after all contributions have been summed.
-    write_data_line(files.pattern, tth_field,
-                    static_cast<float>(peak_sum + static_cast<double>(bkg_point)));
-  });
+  }
+}
+
+block_plan plan_blocks(const run_settings& settings, run_files& files) {
+  block_plan plan;
+  for (output_file& file : files.per_reflection) plan.files.push_back(&file);
+  plan.files.push_back(&files.background_curve);
+  plan.files.push_back(&files.pattern);
+  // The temporary files are created here, where interrupts can be held back, not in a thread.
+  for (output_file* file : plan.files) {
+    plan.data_start.push_back(file->begin_positioned_writes());
+    plan.descriptors.push_back(file->descriptor());
+  }
+  const std::size_t area_bytes = data_buffer_size(plan.files.size());
+  plan.block_points = static_cast<std::int32_t>(area_bytes / data_line_length);
+  plan.n_blocks = static_cast<std::int32_t>(
+      (static_cast<std::int64_t>(settings.npts) + plan.block_points - 1) / plan.block_points);
+  return plan;
 }
 
 // Runs `work` on a thread that takes no signals, so that an interrupt always reaches the
@@ -128,32 +214,26 @@ void calcul_diagramme(const run_settings& settings, const reflection_table& tabl
   for (std::size_t j = 0; j < in.n_refl; ++j) in.peaks[j] = profile_coefficients_of(table.rows[j]);
   if (settings.npts <= 0) return;
 
-  // With per-reflection files, a second thread writes the upper half of them: every file is
-  // still written by one thread only, in grid order, so its bytes are those of one thread.
-  const std::size_t n_files = files.per_reflection.size();
-  const std::size_t split = n_files / 2;
-  if (split == n_files) {
-    write_pattern_files(in, files, split);
-    return;
+  const block_plan plan = plan_blocks(settings, files);
+  std::atomic<std::int32_t> next_block{0};
+  first_failure failure;
+  block_lines own_lines(plan);
+  if (plan.n_blocks > 1) {
+    // Two threads, one per core of a small machine, share the blocks.
+    auto helper_lines = std::make_unique<block_lines>(plan);
+    std::thread helper =
+        start_without_signals([&] { write_blocks(in, plan, next_block, *helper_lines, failure); });
+    write_blocks(in, plan, next_block, own_lines, failure);
+    helper.join();
+  } else {
+    write_blocks(in, plan, next_block, own_lines, failure);
   }
-  // Temporary files are created here, where interrupts can be held back, not in the thread.
-  for (std::size_t j = split; j < n_files; ++j) files.per_reflection[j].create_temporary_now();
-  std::exception_ptr failure;
-  std::thread second = start_without_signals([&] {
-    try {
-      write_reflection_files(in, files.per_reflection, split, n_files);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  try {
-    write_pattern_files(in, files, split);
-  } catch (...) {
-    second.join();
-    throw;
+  if (failure.happened()) plan.files[failure.file()]->stop_on_write_error(failure.error());
+
+  const std::uint64_t data_bytes = static_cast<std::uint64_t>(settings.npts) * data_line_length;
+  for (std::size_t f = 0; f < plan.files.size(); ++f) {
+    plan.files[f]->end_positioned_writes(plan.data_start[f] + data_bytes);
   }
-  second.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tamrix

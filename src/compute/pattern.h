@@ -1,7 +1,8 @@
 #pragma once
-// The grid loop: for every grid point, in increasing 2theta, the background and the sum of
-// every reflection's contribution, written as one data line to each per-reflection file, the
-// background curve file and the pattern file, in that order. Nothing of the pattern is kept.
+// The grid loop: for every grid point, the background and the sum of every reflection's
+// contribution, written as one data line to each per-reflection file, the background curve
+// file and the pattern file. The lines of each file follow the grid in increasing index.
+// Nothing of the pattern is kept beyond a few blocks of lines.
 
 #include "run/run_files.h"
 #include "run/run_settings.h"

@@ -92,15 +92,6 @@ void close_run_files(run_state& state) {
   state.files.background_curve.close();
 }
 
-// The data lines are many: from here on a second thread writes them while the next are
-// computed.
-void hand_writing_to_a_second_thread(run_files& files) {
-  files.writer = std::make_unique<write_queue>(output_buffer_size, 32);
-  files.pattern.use_queue(files.writer.get());
-  files.background_curve.use_queue(files.writer.get());
-  for (output_file& file : files.per_reflection) file.use_queue(files.writer.get());
-}
-
 void run_sequence(std::span<const std::string> words, run_state& state, console& con,
                   const run_io& io) {
   run_settings& settings = state.settings;
@@ -131,7 +122,6 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   check_run(settings, run_ok, con);
 
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
-  hand_writing_to_a_second_thread(state.files);
   ecriture_entetes(settings, state.table, state.files, con);
   calcul_diagramme(settings, state.table, state.points, state.files);
   message_final(settings, con);

@@ -2,11 +2,9 @@
 // The output files of a run, opened by the driver and the plot list step, written by the
 // report and the grid loop, closed by the driver.
 
-#include <memory>
 #include <vector>
 
 #include "text/output_file.h"
-#include "text/write_queue.h"
 
 namespace tamrix {
 
@@ -14,8 +12,6 @@ inline constexpr std::string_view background_curve_name = "tamrix.bac";
 inline constexpr std::string_view plot_list_name = "tamrix.buf";
 
 struct run_files {
-  // Declared first, so it outlives the files that hand it their buffers.
-  std::unique_ptr<write_queue> writer;
   output_file pattern;                      // output_name
   output_file background_curve;             // "tamrix.bac"
   std::vector<output_file> per_reflection;  // one per reflection when there are two or more

@@ -9,6 +9,7 @@
 // input is not a terminal, standard output is exactly the shown records joined by line feeds,
 // with one line feed at the end (end_line() writes it).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,9 @@ class console {
 
 // Writes all of `bytes` to `fd`, retrying after interruptions. False on a write error.
 bool write_all(int fd, std::string_view bytes);
+
+// Writes all of `bytes` at `offset` of the file, whatever the file offset; false on failure,
+// with errno set.
+bool write_all_at(int fd, std::string_view bytes, std::uint64_t offset);
 
 }  // namespace tamrix

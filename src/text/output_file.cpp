@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -12,7 +13,6 @@
 #include "text/console.h"
 #include "text/run_stop.h"
 #include "text/temporary_files.h"
-#include "text/write_queue.h"
 
 namespace tamrix {
 
@@ -45,6 +45,25 @@ std::string file_behind(const std::string& name) {
   return target;
 }
 
+// Puts the temporary file in the place of `target` in one step, so that a reader finds either
+// the old content or the whole new one. The two names are exchanged and the old content,
+// now under the temporary name, is removed: on ext4 a plain rename over an existing file
+// first pushes the new file's data towards the disk and waits while it does, which would
+// cost as much as writing the file. Where names cannot be exchanged, or the target has
+// gone, the temporary file is renamed over the target.
+bool replace_by_temporary(const std::string& temporary, const std::string& target) {
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+  }
+  if (::unlink(temporary.c_str()) == 0) return true;
+  // Something other than a file took the target's place during the run (a directory, say):
+  // it gets its place back, and the new content is not kept.
+  const int error = errno;
+  ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+  errno = error;
+  return false;
+}
+
 }  // namespace
 
 std::string system_reason(int error_number) { return std::strerror(error_number); }
@@ -65,7 +84,7 @@ output_file& output_file::operator=(output_file&& other) noexcept {
   buffer_ = std::move(other.buffer_);
   capacity_ = std::exchange(other.capacity_, 0);
   used_ = std::exchange(other.used_, 0);
-  queue_ = std::exchange(other.queue_, nullptr);
+  size_ = std::exchange(other.size_, 0);
   other.temp_name_.clear();
   return *this;
 }
@@ -90,6 +109,7 @@ void output_file::open(std::string_view name) {
   if (!buffer_) buffer_ = std::make_unique<char[]>(output_buffer_size);
   capacity_ = output_buffer_size;
   used_ = 0;
+  size_ = 0;
   written_ = false;
   open_ = true;
 }
@@ -112,6 +132,25 @@ void output_file::write_record(std::string_view record) {
   commit(record.size() + 2);
 }
 
+std::uint64_t output_file::begin_positioned_writes() {
+  flush_buffer();
+  if (temp_fd_ < 0) create_temporary();
+  return size_;
+}
+
+void output_file::stop_on_write_error(int error) const {
+  stop_on_file_error("write", name_, error);
+}
+
+void output_file::end_positioned_writes(std::uint64_t size) {
+  // Later records are appended with write(), which goes where the file offset points.
+  if (::lseek(temp_fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    stop_on_file_error("write", name_, errno);
+  }
+  size_ = size;
+  written_ = true;
+}
+
 void output_file::create_temporary() {
   temp_name_ =
       directory_part(replaced_name_) + "." + last_component(replaced_name_) + ".tamrix-XXXXXX";
@@ -128,16 +167,11 @@ void output_file::create_temporary() {
 void output_file::flush_buffer() {
   if (used_ == 0) return;
   if (temp_fd_ < 0) create_temporary();
-  if (queue_ != nullptr) {
-    queue_->submit(temp_fd_, std::move(buffer_), used_);
-    buffer_ = queue_->take_buffer();
-    used_ = 0;
-    return;
-  }
   if (!write_all(temp_fd_, std::string_view(buffer_.get(), used_))) {
     const int error = errno == 0 ? EIO : errno;
     stop_on_file_error("write", name_, error);
   }
+  size_ += used_;
   used_ = 0;
 }
 
@@ -149,15 +183,10 @@ void output_file::close() {
   }
   flush_buffer();
   if (temp_fd_ < 0) create_temporary();
-  if (queue_ != nullptr) {
-    if (const int error = queue_->drain(temp_fd_); error != 0) {
-      stop_on_file_error("write", name_, error);
-    }
-  }
   // The new file takes the permissions of the one it replaces.
   const interrupts_held held;
   if (::fchmod(temp_fd_, mode_) != 0 || ::close(std::exchange(temp_fd_, -1)) != 0 ||
-      ::rename(temp_name_.c_str(), replaced_name_.c_str()) != 0) {
+      !replace_by_temporary(temp_name_, replaced_name_)) {
     stop_on_file_error("write", name_, errno);
   }
   unregister_temporary(temp_name_.c_str());
@@ -167,13 +196,6 @@ void output_file::close() {
 }
 
 void output_file::abandon() noexcept {
-  if (temp_fd_ >= 0 && queue_ != nullptr) {
-    // The queue may still hold chunks for this descriptor.
-    try {
-      queue_->drain(temp_fd_);
-    } catch (...) {
-    }
-  }
   if (temp_fd_ >= 0) ::close(std::exchange(temp_fd_, -1));
   if (!temp_name_.empty()) {
     ::unlink(temp_name_.c_str());
@@ -183,6 +205,7 @@ void output_file::abandon() noexcept {
   open_ = false;
   written_ = false;
   used_ = 0;
+  size_ = 0;
 }
 
 }  // namespace tamrix

@@ -11,13 +11,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace tamrix {
-
-class write_queue;
 
 struct file_identity {
   dev_t device = 0;
@@ -51,15 +50,17 @@ class output_file {
     written_ = true;
   }
 
-  // From now on full buffers are handed to `queue` (whose buffers have the same size) instead
-  // of being written here; the queue must outlive the file's use of it.
-  void use_queue(write_queue* queue) { queue_ = queue; }
+  // Positioned writes, for several threads writing parts of the file at known places:
+  // begin_positioned_writes() writes out what is buffered and returns the file's size, where
+  // the next byte goes; the threads then write through descriptor() with pwrite, and
+  // end_positioned_writes(size) tells the file its new size, after which records are
+  // appended as before. The temporary file is created here, on the calling thread.
+  std::uint64_t begin_positioned_writes();
+  int descriptor() const { return temp_fd_; }
+  void end_positioned_writes(std::uint64_t size);
 
-  // Creates the temporary file now rather than at the first full buffer, so that a thread
-  // that writes the file later never creates one.
-  void create_temporary_now() {
-    if (temp_fd_ < 0) create_temporary();
-  }
+  // Stops the run for a failed write of this file, with the system's reason for `error`.
+  [[noreturn]] void stop_on_write_error(int error) const;
 
   // The close rule above; a file that is not open is left alone.
   void close();
@@ -87,10 +88,10 @@ class output_file {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
-  write_queue* queue_ = nullptr;
+  std::uint64_t size_ = 0;  // bytes in the temporary file
 };
 
-// The size of every output buffer, the write queue's included.
+// The size of an output file's buffer.
 inline constexpr std::size_t output_buffer_size = 1 << 16;
 
 // The system's text for an error number, e.g. "No such file or directory".

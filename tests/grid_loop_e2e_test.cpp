@@ -1,0 +1,121 @@
+// The grid loop splits the grid into blocks that two threads compute and write at their place
+// in each file. Whatever the split, every data line of every file must be the one a plain
+// loop over the grid gives: these runs put the grid's end just before, on and after block
+// boundaries, for a run with few files (large blocks) and one with 52 (small blocks), and
+// compare each file's data lines with such a loop.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "compute/background.h"
+#include "compute/grid.h"
+#include "compute/profile.h"
+#include "support/test_support.h"
+#include "text/fixed_format.h"
+#include "text/write_sizes.h"
+
+namespace tamrix::testing {
+namespace {
+
+constexpr std::size_t line_length = 36;
+
+std::string reference_line(float tth, float value) {
+  return "  " + format_fixed(tth, 15, 5) + "  " + format_fixed(value, 15, 5) + "\r\n";
+}
+
+// The file's content after its header lines (those starting with "!").
+std::string data_part(const std::string& content) {
+  std::size_t start = 0;
+  while (start < content.size() && content[start] == '!') start = content.find('\n', start) + 1;
+  return content.substr(start);
+}
+
+struct grid_case {
+  std::size_t reflections;
+  std::int32_t npts;
+  friend void PrintTo(const grid_case& c, std::ostream* os) {
+    *os << c.reflections << " reflections, " << c.npts << " points";
+  }
+};
+
+class grid_loop : public ::testing::TestWithParam<grid_case> {};
+
+TEST_P(grid_loop, every_line_is_the_one_a_plain_loop_gives) {
+  const grid_case c = GetParam();
+  run_settings settings;
+  settings.tth_min = 10.0f;
+  settings.step = 0.0078125f;  // 2^-7, so MAX below is exact and gives npts points
+  settings.tth_max = 10.0f + settings.step * static_cast<float>(c.npts - 1);
+  settings.back_type = back_type_polynomial;
+  settings.back_coeff = {120.0f, -40.0f, 15.0f, -3.0f, 0.0f, 0.0f};
+  ASSERT_EQ(calcul_npts(settings.tth_min, settings.tth_max, settings.step), c.npts);
+
+  char max_text[32];
+  std::snprintf(max_text, sizeof max_text, "%.7f", static_cast<double>(settings.tth_max));
+  std::string input =
+      "MIN = 10\nMAX = " + std::string(max_text) + "\nSTEP = 0.0078125\nBACK = 120 -40 15 -3\n";
+  std::vector<profile_coefficients> peaks;
+  for (std::size_t j = 0; j < c.reflections; ++j) {
+    reflection r;
+    r.tth = 10.0f + static_cast<float>(j) * 2.0f;
+    r.intensity = 1000.0f + 25.0f * static_cast<float>(j);
+    r.fwhm = 0.5f + 0.125f * static_cast<float>(j % 4);
+    r.eta = 0.25f;
+    input += std::to_string(r.tth) + " " + std::to_string(r.intensity) + " " +
+             std::to_string(r.fwhm) + " " + std::to_string(r.eta) + "\n";
+    peaks.push_back(profile_coefficients_of(r));
+  }
+  temp_dir dir;
+  dir.write("in.txt", input);
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  std::string pattern;
+  std::string background;
+  std::vector<std::string> per_reflection(c.reflections);
+  for (std::int32_t i = 1; i <= c.npts; ++i) {
+    const float tth = calcul_tth_point(settings.tth_min, settings.step, i);
+    const float bkg = polynomial_background(settings, tth);
+    double sum = 0.0;
+    for (std::size_t j = 0; j < c.reflections; ++j) {
+      const double v = calcul_profil(peaks[j], tth);
+      sum += v;
+      per_reflection[j] += reference_line(tth, static_cast<float>(v + static_cast<double>(bkg)));
+    }
+    background += reference_line(tth, bkg);
+    pattern += reference_line(tth, static_cast<float>(sum + static_cast<double>(bkg)));
+  }
+  const std::string pattern_data = data_part(dir.read("tamrix.xy"));
+  ASSERT_EQ(pattern_data.size(), static_cast<std::size_t>(c.npts) * line_length);
+  EXPECT_TRUE(pattern_data == pattern);
+  EXPECT_TRUE(data_part(dir.read("tamrix.bac")) == background);
+  if (c.reflections > 1) {
+    for (std::size_t j = 0; j < c.reflections; ++j) {
+      const std::string name =
+          "tamrix_" + std::string(j < 9 ? "0" : "") + std::to_string(j + 1) + ".xy";
+      EXPECT_TRUE(data_part(dir.read(name)) == per_reflection[j]) << name;
+    }
+  }
+}
+
+// Points per block: all of a block's lines of one file go out in one write.
+constexpr std::int32_t block_of(std::size_t files) {
+  return static_cast<std::int32_t>(data_buffer_size(files) / line_length);
+}
+constexpr std::int32_t few = block_of(2);    // one reflection: 2 files
+constexpr std::int32_t many = block_of(52);  // fifty reflections: 52 files
+
+INSTANTIATE_TEST_SUITE_P(around_block_ends, grid_loop,
+                         ::testing::Values(grid_case{1, 1}, grid_case{1, 2}, grid_case{1, few - 1},
+                                           grid_case{1, few}, grid_case{1, few + 1},
+                                           grid_case{1, 2 * few + 1}, grid_case{50, 1},
+                                           grid_case{50, many}, grid_case{50, many + 1},
+                                           grid_case{50, 3 * many - 1},
+                                           grid_case{50, 5 * many + 7}));
+
+}  // namespace
+}  // namespace tamrix::testing

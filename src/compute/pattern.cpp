@@ -52,7 +52,7 @@ class block_lines {
  public:
   explicit block_lines(const block_plan& plan)
       : area_bytes_(static_cast<std::size_t>(plan.block_points) * data_line_length),
-        storage_(std::make_unique<char[]>(area_bytes_ * plan.files.size())) {}
+        storage_(std::make_unique_for_overwrite<char[]>(area_bytes_ * plan.files.size())) {}
   char* area(std::size_t file) { return storage_.get() + file * area_bytes_; }
 
  private:

@@ -106,7 +106,7 @@ void output_file::open(std::string_view name) {
   mode_ = st.st_mode & 07777;
   replaced_name_ = file_behind(name_);
   identity_ = {st.st_dev, st.st_ino};
-  if (!buffer_) buffer_ = std::make_unique<char[]>(output_buffer_size);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(output_buffer_size);
   capacity_ = output_buffer_size;
   used_ = 0;
   size_ = 0;

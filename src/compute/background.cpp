@@ -1,5 +1,6 @@
 #include "compute/background.h"
 
+#include <array>
 #include <cstddef>
 
 namespace tamrix {
@@ -51,14 +52,29 @@ float scan_segments(const background_point_table& table, double x, std::int32_t 
 
 }  // namespace
 
-float polynomial_background(const run_settings& settings, float x) {
-  const double tth_min = static_cast<double>(settings.tth_min);
-  const double tth_max = static_cast<double>(settings.tth_max);
-  const double u = settings.tth_min == settings.tth_max
-                       ? 0.0
-                       : (static_cast<double>(x) - tth_min) / (tth_max - tth_min);
-  const auto c = [&settings](std::size_t k) { return static_cast<double>(settings.back_coeff[k]); };
+namespace {
 
+// What the polynomial needs of the settings, converted to double once.
+struct polynomial_terms {
+  double tth_min;
+  double range;
+  bool empty_range;
+  std::array<double, max_back_coeff> c;
+};
+
+polynomial_terms terms_of(const run_settings& settings) {
+  polynomial_terms t{};
+  t.tth_min = static_cast<double>(settings.tth_min);
+  t.range = static_cast<double>(settings.tth_max) - t.tth_min;
+  t.empty_range = settings.tth_min == settings.tth_max;
+  for (std::size_t k = 0; k < max_back_coeff; ++k) {
+    t.c[k] = static_cast<double>(settings.back_coeff[k]);
+  }
+  return t;
+}
+
+float polynomial_at(const polynomial_terms& t, float x) {
+  const double u = t.empty_range ? 0.0 : (static_cast<double>(x) - t.tth_min) / t.range;
   const float v = static_cast<float>(u);
   const double vd = static_cast<double>(v);
   const float s = static_cast<float>(vd * vd);
@@ -66,13 +82,25 @@ float polynomial_background(const run_settings& settings, float x) {
   const float u4 = static_cast<float>(sd * sd);
   const double u4d = static_cast<double>(u4);
 
-  float b = static_cast<float>(c(0) * 1.0);
-  b = static_cast<float>(static_cast<double>(b) + c(1) * u);
-  b = static_cast<float>(static_cast<double>(b) + c(2) * sd);
-  b = static_cast<float>(static_cast<double>(b) + c(3) * (vd * sd));
-  b = static_cast<float>(static_cast<double>(b) + c(4) * u4d);
-  b = static_cast<float>(static_cast<double>(b) + c(5) * (vd * u4d));
+  float b = static_cast<float>(t.c[0] * 1.0);
+  b = static_cast<float>(static_cast<double>(b) + t.c[1] * u);
+  b = static_cast<float>(static_cast<double>(b) + t.c[2] * sd);
+  b = static_cast<float>(static_cast<double>(b) + t.c[3] * (vd * sd));
+  b = static_cast<float>(static_cast<double>(b) + t.c[4] * u4d);
+  b = static_cast<float>(static_cast<double>(b) + t.c[5] * (vd * u4d));
   return b;
+}
+
+}  // namespace
+
+float polynomial_background(const run_settings& settings, float x) {
+  return polynomial_at(terms_of(settings), x);
+}
+
+void polynomial_backgrounds(const run_settings& settings, const float* x, float* out,
+                            std::size_t n) {
+  const polynomial_terms t = terms_of(settings);
+  for (std::size_t k = 0; k < n; ++k) out[k] = polynomial_at(t, x[k]);
 }
 
 float calcul_background(float x, const background_point_table& table) {

@@ -3,6 +3,7 @@
 // background point table, or a polynomial of degree at most five in the normalised 2theta.
 // Differences and products are in double; each result named "rounded" is rounded to 32 bits.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "run/run_settings.h"
@@ -23,6 +24,11 @@ inline constexpr float background_tolerance = 1.0E-5f;
 // s = (float)(v v), u^2 = s, u^3 = v s, u^4 = (float)(s s), u^5 = v u^4. Over an empty range
 // (tth_min == tth_max) u is taken as 0, so the background is c1 rather than NaN.
 float polynomial_background(const run_settings& settings, float x);
+
+// polynomial_background of x[0] .. x[n-1] into out[0] .. out[n-1]: the same values, from a
+// loop whose iterations do not depend on one another.
+void polynomial_backgrounds(const run_settings& settings, const float* x, float* out,
+                            std::size_t n);
 
 // Linear interpolation in the table, points taken in file order (X = back_tth, Y = back_value,
 // t = background_tolerance, differences in double):

@@ -108,14 +108,12 @@ void compute_batch(const grid_inputs& in, background_cursor& interpolation, std:
     b.tth[k] =
         calcul_tth_point(settings.tth_min, settings.step, first + static_cast<std::int32_t>(k));
   }
-  for (std::size_t k = 0; k < n; ++k) {
-    if (settings.back_type == back_type_points) {
-      b.background[k] = interpolation.at(b.tth[k]);
-    } else if (settings.back_type == back_type_polynomial) {
-      b.background[k] = polynomial_background(settings, b.tth[k]);
-    } else {
-      b.background[k] = 0.0f;
-    }
+  if (settings.back_type == back_type_points) {
+    for (std::size_t k = 0; k < n; ++k) b.background[k] = interpolation.at(b.tth[k]);
+  } else if (settings.back_type == back_type_polynomial) {
+    polynomial_backgrounds(settings, b.tth.data(), b.background.data(), n);
+  } else {
+    std::fill_n(b.background.begin(), n, 0.0f);
   }
 }
 

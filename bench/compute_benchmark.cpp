@@ -61,15 +61,33 @@ void plain_profile_near(benchmark::State& state) {
 }
 void plain_profile_far(benchmark::State& state) { run_profile<plain_profile>(state, 40.0f, 0.01f); }
 
-void polynomial_per_point(benchmark::State& state) {
+run_settings polynomial_settings() {
   run_settings s;
   s.tth_min = 10.0f;
   s.tth_max = 100.0f;
   s.back_type = back_type_polynomial;
   s.back_coeff = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f};
+  return s;
+}
+
+// One call per point, against the batch form the grid loop uses.
+void polynomial_per_point(benchmark::State& state) {
+  const run_settings s = polynomial_settings();
   const std::vector<float> xs = sweep(10.0f, 0.05f);
   for (auto _ : state) {
     for (const float x : xs) benchmark::DoNotOptimize(polynomial_background(s, x));
+  }
+  state.SetItemsProcessed(state.iterations() * sweep_points);
+}
+
+void polynomial_batch_per_point(benchmark::State& state) {
+  const run_settings s = polynomial_settings();
+  const std::vector<float> xs = sweep(10.0f, 0.05f);
+  std::vector<float> out(xs.size());
+  for (auto _ : state) {
+    polynomial_backgrounds(s, xs.data(), out.data(), xs.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * sweep_points);
 }
@@ -116,6 +134,7 @@ BENCHMARK(plain_profile_near);
 BENCHMARK(profile_far);
 BENCHMARK(plain_profile_far);
 BENCHMARK(polynomial_per_point);
+BENCHMARK(polynomial_batch_per_point);
 BENCHMARK(interpolated_scan_per_point);
 BENCHMARK(interpolated_cursor_per_point);
 

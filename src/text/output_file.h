@@ -4,9 +4,10 @@
 // start; closing leaves the file exactly as it was when nothing was written, and otherwise
 // replaces its whole content by the records written.
 //
-// The records go to a temporary file beside the named one, renamed over it on close, so the
-// named file holds either its old content or the complete new one, never a half-written
-// pattern. A file that cannot be created, written or renamed ends the run (exit_file_error).
+// The records go to a temporary file beside the named one, which takes the named file's place
+// on close, so the named file holds either its old content or the complete new one, never a
+// half-written pattern. A file that cannot be created, written or put in place ends the run
+// (exit_file_error).
 
 #include <sys/types.h>
 

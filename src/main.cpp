@@ -12,6 +12,9 @@
 int main(int argc, char** argv) {
   // A console that went away must not kill the run before its files are complete.
   ::signal(SIGPIPE, SIG_IGN);
+  // Writing past a file size limit (ulimit -f) fails like a full disk: the run reports it and
+  // removes its temporary files, instead of being killed with them left behind.
+  ::signal(SIGXFSZ, SIG_IGN);
   // An interrupted run leaves every output file whole and no temporary file behind.
   tamrix::remove_temporaries_on_interrupt();
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);

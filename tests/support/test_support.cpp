@@ -97,8 +97,7 @@ run_result run_program(const std::string& program, const temp_dir& dir,
       ::putenv(const_cast<char*>(assignment.c_str()));
     if (!options.path_env.empty()) ::setenv("PATH", options.path_env.c_str(), 1);
     if (options.file_size_limit >= 0) {
-      // Writing past the limit then fails as on a full disk, instead of killing the process.
-      ::signal(SIGXFSZ, SIG_IGN);
+      // SIGXFSZ keeps its default action, which kills the process: tamrix must ignore it.
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -130,7 +130,7 @@ void format_block(const grid_inputs& in, background_cursor& interpolation, std::
   char*& pattern_out = out[n_files - 1];
   batch b;
   char tth_field[15];
-  for (std::int32_t start = first; start <= last; start += batch_points) {
+  for (std::int32_t start = first;; start += batch_points) {
     compute_batch(in, interpolation, start, last, b);
     for (std::size_t k = 0; k < static_cast<std::size_t>(b.count); ++k) {
       const float tth_point = b.tth[k];
@@ -146,6 +146,8 @@ void format_block(const grid_inputs& in, background_cursor& interpolation, std::
       background_out = put_data_line(background_out, tth_field, b.background[k]);
       pattern_out = put_data_line(pattern_out, tth_field, static_cast<float>(peak_sum + bkg_point));
     }
+    // Stops before the index could pass the largest grid, of 2^31 - 1 points.
+    if (last - start < batch_points) break;
   }
 }
 
@@ -159,7 +161,8 @@ void write_blocks(const grid_inputs& in, const block_plan& plan,
     const std::int32_t block = next_block.fetch_add(1, std::memory_order_relaxed);
     if (block >= plan.n_blocks || failure.makes_pointless(block)) return;
     const std::int32_t first = 1 + block * plan.block_points;
-    const std::int32_t last = std::min(npts, first + plan.block_points - 1);
+    // Formed so that no sum passes npts, which may be as large as 2^31 - 1.
+    const std::int32_t last = std::min(npts - first, plan.block_points - 1) + first;
     format_block(in, interpolation, first, last, plan.files.size(), lines);
     const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * data_line_length;
     const std::uint64_t offset = static_cast<std::uint64_t>(first - 1) * data_line_length;

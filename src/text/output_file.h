@@ -40,17 +40,6 @@ class output_file {
   // The record followed by CR LF.
   void write_record(std::string_view record);
 
-  // Space for `n` more bytes at the end of the buffer (n at most 4096); the caller fills them
-  // and then calls commit(n). Keeps the hot data-line path free of copies.
-  char* reserve(std::size_t n) {
-    if (capacity_ - used_ < n) flush_buffer();
-    return buffer_.get() + used_;
-  }
-  void commit(std::size_t n) {
-    used_ += n;
-    written_ = true;
-  }
-
   // Positioned writes, for several threads writing parts of the file at known places:
   // begin_positioned_writes() writes out what is buffered and returns the file's size, where
   // the next byte goes; the threads then write through descriptor() with pwrite, and
@@ -75,6 +64,16 @@ class output_file {
   const std::string& temporary_name() const { return temp_name_; }
 
  private:
+  // Space for `n` more bytes at the end of the buffer (n at most its capacity); the caller
+  // fills them and then calls commit(n).
+  char* reserve(std::size_t n) {
+    if (capacity_ - used_ < n) flush_buffer();
+    return buffer_.get() + used_;
+  }
+  void commit(std::size_t n) {
+    used_ += n;
+    written_ = true;
+  }
   void flush_buffer();
   void create_temporary();
 

@@ -21,22 +21,38 @@ mode_t permissions_of(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-TEST(output_file, replaces_the_content_and_keeps_the_permissions_but_not_other_names) {
+TEST(output_file, replaces_the_content_and_keeps_the_permissions) {
   temp_dir dir;
   const cwd_guard in_dir(dir.path());
   dir.write("out.xy", "old content that is longer than the new one\n");
   ASSERT_EQ(::chmod("out.xy", 0640), 0);
-  ASSERT_EQ(::link("out.xy", "other_name.xy"), 0);
 
   output_file file;
   file.open("out.xy");
+  EXPECT_EQ(file.mode(), output_file::write_mode::replaced);
   file.write_record("new");
   file.close();
 
   EXPECT_EQ(dir.read("out.xy"), "new\r\n");
   EXPECT_EQ(permissions_of("out.xy"), 0640u);
-  EXPECT_EQ(dir.read("other_name.xy"), "old content that is longer than the new one\n");
-  EXPECT_EQ(dir.files().size(), 2u);  // no temporary file is left
+  EXPECT_EQ(dir.files().size(), 1u);  // no temporary file is left
+}
+
+// Replacing the file would leave the other name with the old content.
+TEST(output_file, a_file_with_another_name_is_written_in_place_and_cut) {
+  temp_dir dir;
+  const cwd_guard in_dir(dir.path());
+  dir.write("out.xy", "old content that is longer than the new one\n");
+  ASSERT_EQ(::link("out.xy", "other_name.xy"), 0);
+
+  output_file file;
+  file.open("out.xy");
+  EXPECT_EQ(file.mode(), output_file::write_mode::in_place);
+  file.write_record("new");
+  file.close();
+
+  EXPECT_EQ(dir.read("out.xy"), "new\r\n");
+  EXPECT_EQ(dir.read("other_name.xy"), "new\r\n");
 }
 
 TEST(output_file, a_file_removed_during_the_run_is_written_anew) {

@@ -1,13 +1,17 @@
 // A run never writes over its own inputs, never writes one file twice, and never leaves a
 // half-written output behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "support/test_support.h"
@@ -92,14 +96,21 @@ TEST(output_safety, the_same_name_twice_is_fine_when_only_one_is_written) {
   EXPECT_TRUE(dir.read("tamrix.buf").starts_with("! Simulated pattern: \r\n"));
 }
 
-TEST(output_safety, an_interrupted_run_leaves_old_files_whole_and_no_temporary) {
+// A run ended by any signal, even one that cannot be caught, leaves every earlier file as it
+// was, the plot list included, and no temporary file. The run is held in its grid loop by a
+// background curve that goes to a FIFO nobody reads once the first line has come.
+class interrupted_run : public ::testing::TestWithParam<int> {};
+
+TEST_P(interrupted_run, leaves_old_files_whole_and_no_temporary) {
+  const int signal_number = GetParam();
   temp_dir dir;
-  // Fifty reflections on a fine grid: long enough to be interrupted in the grid loop.
-  std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.0005\n";
-  for (int j = 0; j < 50; ++j) input += std::to_string(3 + 3 * j) + " 100 0.1 0.5\n";
-  dir.write("in.txt", input);
-  dir.write("tamrix.xy", "old pattern\n");
-  dir.write("tamrix.bac", "old background\n");
+  dir.write("in.txt", "MIN = 0\nMAX = 180\nSTEP = 0.001\n10 100 0.1 0.5\n20 50 0.1 0.5\n");
+  const std::map<std::string, std::string> old_files = {{"tamrix.xy", "old pattern\n"},
+                                                        {"tamrix_01.xy", "old first reflection\n"},
+                                                        {"tamrix_02.xy", "old second reflection\n"},
+                                                        {"tamrix.buf", "old plot list\n"}};
+  for (const auto& [name, content] : old_files) dir.write(name, content);
+  ASSERT_EQ(::mkfifo((dir / "tamrix.bac").c_str(), 0644), 0);
 
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -110,26 +121,106 @@ TEST(output_safety, an_interrupted_run_leaves_old_files_whole_and_no_temporary) 
     ::execl(TAMRIX_BINARY, TAMRIX_BINARY, "in.txt", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // Wait until the grid loop has written its first temporary data to disk.
-  bool writing = false;
-  for (int i = 0; i < 1000 && !writing; ++i) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      if (entry.path().filename().string().starts_with(".tamrix.xy.tamrix-")) writing = true;
-    }
-    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(writing);
-  ::kill(pid, SIGTERM);
+  const int curve = ::open((dir / "tamrix.bac").c_str(), O_RDONLY);
+  ASSERT_GE(curve, 0);
+  char first_line[36];
+  ASSERT_EQ(::read(curve, first_line, sizeof first_line), 36);  // the grid loop has begun
+  ::kill(pid, signal_number);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ::close(curve);
 
-  EXPECT_EQ(dir.read("tamrix.xy"), "old pattern\n");
-  EXPECT_EQ(dir.read("tamrix.bac"), "old background\n");
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), signal_number);
+  auto expected = old_files;
+  expected["in.txt"] = dir.read("in.txt");
+  EXPECT_EQ(dir.files(), expected);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, expected.size() + 1);  // the files and the FIFO, nothing hidden
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, interrupted_run,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGXCPU, SIGKILL),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+// The CPU-time limit is met in the grid loop: the per-reflection files and the background curve
+// go to /dev/null, the pattern file to a temporary file that must not be left behind.
+TEST(output_safety, a_run_over_its_cpu_time_leaves_no_temporary) {
+  temp_dir dir;
+  std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.0001\n";
+  for (int j = 1; j <= 50; ++j) {
+    input += std::to_string(3 * j) + " 100 0.1 0.5\n";
+    const std::string number = (j < 10 ? "0" : "") + std::to_string(j);
+    std::filesystem::create_symlink("/dev/null", dir / ("tamrix_" + number + ".xy"));
+  }
+  std::filesystem::create_symlink("/dev/null", dir / "tamrix.bac");
+  dir.write("in.txt", input);
+  dir.write("tamrix.xy", "old pattern\n");
+  run_options options;
+  options.cpu_seconds = 1;
+
+  const run_result result = run_tamrix_binary(dir, {"in.txt"}, options);
+
+  EXPECT_EQ(result.status, 128 + SIGXCPU) << result.err;
+  // The plot list did not exist: it was created, empty, when opened.
+  EXPECT_EQ(dir.files(),
+            (std::map<std::string, std::string>{
+                {"in.txt", input}, {"tamrix.xy", "old pattern\n"}, {"tamrix.buf", ""}}));
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
+}
+
+// Under a limit on its address space, a run either completes with the right files or stops
+// with a diagnostic, leaving the earlier files as they were; it never aborts.
+TEST(output_safety, a_run_short_of_memory_stops_cleanly_or_completes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
+#endif
+  std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.01\n";
+  for (int j = 1; j <= 50; ++j) input += std::to_string(3 * j) + " 100 0.1 0.5\n";
+  std::map<std::string, std::string> completed;
+  {
+    temp_dir dir;
+    dir.write("in.txt", input);
+    ASSERT_EQ(run_tamrix_binary(dir, {"in.txt"}).status, 0);
+    completed = dir.files();
+  }
+  int stopped = 0;
+  int succeeded = 0;
+  for (long mib = 4; mib <= 64; mib += 2) {
+    temp_dir dir;
+    dir.write("in.txt", input);
+    dir.write("tamrix.xy", "old pattern\n");
+    dir.write("tamrix.buf", "old plot list\n");
+    const auto before = dir.files();
+    run_options options;
+    options.memory_limit = mib << 20;
+    const run_result result = run_tamrix_binary(dir, {"in.txt"}, options);
+    if (result.status == 127 || result.status == 134) {
+      // Too little to load the program, or to make its first exception: it touched nothing.
+      EXPECT_EQ(dir.files(), before) << mib << " MiB";
+      continue;
+    }
+    if (result.status == 0) {
+      ++succeeded;
+      EXPECT_EQ(dir.files(), completed) << mib << " MiB";
+      continue;
+    }
+    ++stopped;
+    EXPECT_EQ(result.status, 20) << mib << " MiB: " << result.err;
+    EXPECT_EQ(result.err, "tamrix: out of memory\n") << mib << " MiB";
+    for (const auto& [name, content] : dir.files()) {
+      // Files that did not exist were at most created, empty.
+      EXPECT_EQ(content, before.contains(name) ? before.at(name) : "") << mib << " MiB: " << name;
+    }
+  }
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(succeeded, 0);
 }
 
 }  // namespace
@@ -161,6 +252,7 @@ TEST(output_safety, a_write_that_fails_midway_leaves_every_file_as_it_was) {
   dir.write("in.txt", "MIN = 0\nMAX = 180\nSTEP = 0.001\n10 100 0.1 0.5\n20 50 0.1 0.5\n");
   dir.write("tamrix.xy", "old pattern\n");
   dir.write("tamrix_01.xy", "old first reflection\n");
+  dir.write("tamrix.buf", "old plot list\n");
   run_options options;
   options.file_size_limit = 1 << 20;  // each file would need 6.5 MB
   const run_result result = run_tamrix_binary(dir, {"in.txt"}, options);
@@ -170,6 +262,7 @@ TEST(output_safety, a_write_that_fails_midway_leaves_every_file_as_it_was) {
   EXPECT_TRUE(result.err.ends_with("\": File too large\n")) << result.err;
   EXPECT_EQ(dir.read("tamrix.xy"), "old pattern\n");
   EXPECT_EQ(dir.read("tamrix_01.xy"), "old first reflection\n");
+  EXPECT_EQ(dir.read("tamrix.buf"), "old plot list\n");  // it would name unfinished files
   for (const auto& [name, content] : dir.files()) {
     EXPECT_FALSE(name.starts_with(".")) << "temporary left behind: " << name;
     if (name == "tamrix_02.xy" || name == "tamrix.bac") {

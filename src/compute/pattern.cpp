@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,10 @@ struct block_plan {
   std::vector<output_file*> files;
   std::vector<int> descriptors;
   std::vector<std::uint64_t> data_start;  // where each file's first data line goes
+  std::vector<bool> positioned;           // whether each file takes positioned writes
+  // A file that takes no positioned writes (a FIFO, a terminal, a device) must get its lines
+  // in grid order: then the blocks' writes are made in turn, block after block.
+  bool writes_in_turn = false;
 };
 
 // One thread's lines of one block: an area of block_points lines per file.
@@ -76,7 +83,7 @@ class first_failure {
   bool makes_pointless(std::int32_t block) const {
     return block > lowest_block_.load(std::memory_order_relaxed);
   }
-  bool happened() const { return block_ != INT_MAX; }
+  bool happened() const { return lowest_block_.load(std::memory_order_relaxed) != INT_MAX; }
   std::size_t file() const { return file_; }
   int error() const { return error_; }
 
@@ -151,10 +158,54 @@ void format_block(const grid_inputs& in, background_cursor& interpolation, std::
   }
 }
 
+// When the blocks' writes are made in turn: the block whose lines go out next. A failure
+// ends the turns, since every block after it is pointless.
+class write_turn {
+ public:
+  // Waits until `block` may write; false when the turns have ended.
+  bool wait_for(std::int32_t block) {
+    for (;;) {
+      const std::int32_t current = next_.load(std::memory_order_acquire);
+      if (current == block) return true;
+      if (current == ended) return false;
+      next_.wait(current, std::memory_order_acquire);
+    }
+  }
+  void pass_after(std::int32_t block) { set(block + 1); }
+  void end() { set(ended); }
+
+ private:
+  static constexpr std::int32_t ended = INT_MAX;
+  void set(std::int32_t value) {
+    next_.store(value, std::memory_order_release);
+    next_.notify_all();
+  }
+  std::atomic<std::int32_t> next_{0};
+};
+
+// Writes each file's share of a block: at its place, or after what the file holds so far.
+// False, with the failure recorded, when a write fails.
+bool write_block(const block_plan& plan, std::int32_t block, std::size_t bytes, block_lines& lines,
+                 first_failure& failure) {
+  const std::uint64_t offset = static_cast<std::uint64_t>(block) *
+                               static_cast<std::uint64_t>(plan.block_points) * data_line_length;
+  for (std::size_t f = 0; f < plan.files.size(); ++f) {
+    const std::string_view share(lines.area(f), bytes);
+    const bool written = plan.positioned[f]
+                             ? write_all_at(plan.descriptors[f], share, plan.data_start[f] + offset)
+                             : write_all(plan.descriptors[f], share);
+    if (!written) {
+      failure.record(block, f, errno == 0 ? EIO : errno);
+      return false;
+    }
+  }
+  return true;
+}
+
 // One thread's work: blocks taken in turn until none is left.
 void write_blocks(const grid_inputs& in, const block_plan& plan,
-                  std::atomic<std::int32_t>& next_block, block_lines& lines,
-                  first_failure& failure) {
+                  std::atomic<std::int32_t>& next_block, block_lines& lines, first_failure& failure,
+                  write_turn& turn) {
   background_cursor interpolation(in.points);
   const std::int32_t npts = in.settings.npts;
   for (;;) {
@@ -163,15 +214,15 @@ void write_blocks(const grid_inputs& in, const block_plan& plan,
     const std::int32_t first = 1 + block * plan.block_points;
     // Formed so that no sum passes npts, which may be as large as 2^31 - 1.
     const std::int32_t last = std::min(npts - first, plan.block_points - 1) + first;
+    assert(first >= 1 && first <= last && last <= npts);
     format_block(in, interpolation, first, last, plan.files.size(), lines);
     const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * data_line_length;
-    const std::uint64_t offset = static_cast<std::uint64_t>(first - 1) * data_line_length;
-    for (std::size_t f = 0; f < plan.files.size(); ++f) {
-      if (!write_all_at(plan.descriptors[f], {lines.area(f), bytes}, plan.data_start[f] + offset)) {
-        failure.record(block, f, errno == 0 ? EIO : errno);
-        return;
-      }
+    if (plan.writes_in_turn && !turn.wait_for(block)) return;
+    if (!write_block(plan, block, bytes, lines, failure)) {
+      turn.end();
+      return;
     }
+    if (plan.writes_in_turn) turn.pass_after(block);
   }
 }
 
@@ -182,8 +233,10 @@ block_plan plan_blocks(const run_settings& settings, run_files& files) {
   plan.files.push_back(&files.pattern);
   // The temporary files are created here, where interrupts can be held back, not in a thread.
   for (output_file* file : plan.files) {
-    plan.data_start.push_back(file->begin_positioned_writes());
+    plan.data_start.push_back(file->begin_data_writes());
     plan.descriptors.push_back(file->descriptor());
+    plan.positioned.push_back(file->takes_positioned_writes());
+    plan.writes_in_turn = plan.writes_in_turn || !file->takes_positioned_writes();
   }
   const std::size_t area_bytes = data_buffer_size(plan.files.size());
   plan.block_points = static_cast<std::int32_t>(area_bytes / data_line_length);
@@ -194,15 +247,21 @@ block_plan plan_blocks(const run_settings& settings, run_files& files) {
 
 // Runs `work` on a thread that takes no signals, so that an interrupt always reaches the
 // thread that holds it back while creating a temporary file.
+// A thread that cannot be started throws std::system_error, with this thread's mask restored.
 template <typename Work>
 std::thread start_without_signals(Work work) {
   sigset_t all;
   sigset_t saved;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &saved);
-  std::thread thread(std::move(work));
-  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  return thread;
+  try {
+    std::thread thread(std::move(work));
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return thread;
+  } catch (...) {
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    throw;
+  }
 }
 
 }  // namespace
@@ -218,22 +277,31 @@ void calcul_diagramme(const run_settings& settings, const reflection_table& tabl
   const block_plan plan = plan_blocks(settings, files);
   std::atomic<std::int32_t> next_block{0};
   first_failure failure;
+  write_turn turn;
   block_lines own_lines(plan);
+  const auto work = [&](block_lines& lines) {
+    write_blocks(in, plan, next_block, lines, failure, turn);
+  };
+  // Two threads, one per core of a small machine, share the blocks. A helper that cannot be
+  // had (no memory for its lines, no thread left under a process limit) leaves the whole
+  // grid to this thread, with the same result.
+  std::unique_ptr<block_lines> helper_lines;
+  std::thread helper;
   if (plan.n_blocks > 1) {
-    // Two threads, one per core of a small machine, share the blocks.
-    auto helper_lines = std::make_unique<block_lines>(plan);
-    std::thread helper =
-        start_without_signals([&] { write_blocks(in, plan, next_block, *helper_lines, failure); });
-    write_blocks(in, plan, next_block, own_lines, failure);
-    helper.join();
-  } else {
-    write_blocks(in, plan, next_block, own_lines, failure);
+    try {
+      helper_lines = std::make_unique<block_lines>(plan);
+      helper = start_without_signals([&] { work(*helper_lines); });
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
   }
+  work(own_lines);
+  if (helper.joinable()) helper.join();
   if (failure.happened()) plan.files[failure.file()]->stop_on_write_error(failure.error());
 
   const std::uint64_t data_bytes = static_cast<std::uint64_t>(settings.npts) * data_line_length;
   for (std::size_t f = 0; f < plan.files.size(); ++f) {
-    plan.files[f]->end_positioned_writes(plan.data_start[f] + data_bytes);
+    plan.files[f]->end_data_writes(plan.data_start[f] + data_bytes);
   }
 }
 

@@ -45,8 +45,11 @@ void output_guard::add_output(const output_file& file) {
   if (std::find(inputs_.begin(), inputs_.end(), id) != inputs_.end()) {
     refuse(file.name(), "is the input file");
   }
+  // Several outputs may go to one device (all to /dev/null, say); a FIFO or a file written
+  // twice would mix the two.
+  const bool device = file.is_character_device();
   for (const output_entry& output : outputs_) {
-    if (output.identity == id) refuse(file.name(), "is written twice");
+    if (output.identity == id && !device) refuse(file.name(), "is written twice");
   }
   outputs_.push_back({file.name(), id});
 }

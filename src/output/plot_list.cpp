@@ -18,7 +18,7 @@ std::string per_reflection_name(std::string_view output_name, std::int32_t j) {
 void ecriture_liste_trace(const run_settings& settings, const reflection_table& table,
                           run_files& files, output_guard& guard) {
   const std::string_view output_name = trimmed(settings.output_name);
-  output_file list;
+  output_file& list = files.plot_list;
   list.open(plot_list_name);
   guard.add_output(list);
   files.per_reflection.resize(static_cast<std::size_t>(table.n_refl));
@@ -30,7 +30,6 @@ void ecriture_liste_trace(const run_settings& settings, const reflection_table& 
   list.write_record(output_name);
   list.write_record(background_curve_name);
   for (const output_file& file : files.per_reflection) list.write_record(file.name());
-  list.close();
 }
 
 }  // namespace tamrix

@@ -17,8 +17,8 @@ namespace tamrix {
 // somewhere else: "data.v2/res.xy" gives "data.v2/res_01.xy".
 std::string per_reflection_name(std::string_view output_name, std::int32_t j);
 
-// Writes and closes "tamrix.buf" and opens one per-reflection file per reflection. Every file
-// is opened and checked by `guard` before anything is written.
+// Writes "tamrix.buf" (closed by the driver with the other files) and opens one per-reflection
+// file per reflection. Every file is opened and checked by `guard` before anything is written.
 void ecriture_liste_trace(const run_settings& settings, const reflection_table& table,
                           run_files& files, output_guard& guard);
 

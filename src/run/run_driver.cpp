@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <optional>
 
 #include "compute/grid.h"
@@ -86,10 +87,12 @@ void check_run(const run_settings& settings, bool run_ok, console& con) {
   stop_run(exit_run_stopped);
 }
 
+// The plot list goes last: it takes its place only once every file it names is in place.
 void close_run_files(run_state& state) {
   state.files.pattern.close();
   for (output_file& file : state.files.per_reflection) file.close();
   state.files.background_curve.close();
+  state.files.plot_list.close();
 }
 
 void run_sequence(std::span<const std::string> words, run_state& state, console& con,
@@ -167,6 +170,12 @@ int run_tamrix(std::span<const std::string> words, const run_io& io) {
     run_sequence(words, state, con, io);
   } catch (const run_stop& stop) {
     status = finish_after_stop(state, stop, con, io.err_fd);
+  } catch (const std::bad_alloc&) {
+    // Like a failure to write: every output file is left as it was.
+    status = exit_out_of_memory;
+    con.end_line();
+    con.flush();
+    write_all(io.err_fd, "tamrix: out of memory\n");
   }
   // Files not closed by now (after a failure to write) are discarded when `state` goes.
   con.end_line();

@@ -15,6 +15,9 @@ struct run_files {
   output_file pattern;                      // output_name
   output_file background_curve;             // "tamrix.bac"
   std::vector<output_file> per_reflection;  // one per reflection when there are two or more
+  // "tamrix.buf", written before the grid loop but put in place with the other files, so that
+  // a run that fails or is interrupted leaves no plot list naming files it never completed.
+  output_file plot_list;
 };
 
 }  // namespace tamrix

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +29,6 @@ std::string directory_part(std::string_view name) {
   return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
 }
 
-std::string last_component(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
-
 // A symbolic link is written through, as opening it for writing would: the new content
 // replaces the file it points to, and the link stays.
 std::string file_behind(const std::string& name) {
@@ -44,6 +40,27 @@ std::string file_behind(const std::string& name) {
   std::free(resolved);
   return target;
 }
+
+// Only a regular file that nothing else shares can be replaced by a new file without loss:
+// another hard link would keep the old content, another owner would lose the file.
+bool may_be_replaced(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
+}
+
+// 1 or 2 when the file `st` describes is the process's standard output or error, else -1.
+int standard_stream_of(const struct stat& st) {
+  for (const int fd : {1, 2}) {
+    struct stat standard {};
+    if (::fstat(fd, &standard) == 0 && standard.st_dev == st.st_dev &&
+        standard.st_ino == st.st_ino && S_ISREG(st.st_mode)) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// A temporary file that cannot be made for want of rights means the file is written in place.
+bool is_refusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // Puts the temporary file in the place of `target` in one step, so that a reader finds either
 // the old content or the whole new one. The two names are exchanged and the old content,
@@ -75,17 +92,17 @@ output_file& output_file::operator=(output_file&& other) noexcept {
   abandon();
   name_ = std::move(other.name_);
   replaced_name_ = std::move(other.replaced_name_);
-  temp_name_ = std::move(other.temp_name_);
-  temp_fd_ = std::exchange(other.temp_fd_, -1);
+  temp_name_ = std::exchange(other.temp_name_, {});
+  fd_ = std::exchange(other.fd_, -1);
+  mode_ = other.mode_;
   open_ = std::exchange(other.open_, false);
   written_ = std::exchange(other.written_, false);
-  mode_ = other.mode_;
+  permissions_ = other.permissions_;
+  character_device_ = other.character_device_;
   identity_ = other.identity_;
   buffer_ = std::move(other.buffer_);
-  capacity_ = std::exchange(other.capacity_, 0);
   used_ = std::exchange(other.used_, 0);
   size_ = std::exchange(other.size_, 0);
-  other.temp_name_.clear();
   return *this;
 }
 
@@ -99,28 +116,59 @@ void output_file::open(std::string_view name) {
   const int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) stop_on_file_error("open", name_, errno);
   struct stat st {};
-  const bool stat_ok = ::fstat(fd, &st) == 0;
-  const int stat_error = errno;
-  ::close(fd);
-  if (!stat_ok) stop_on_file_error("open", name_, stat_error);
-  mode_ = st.st_mode & 07777;
-  replaced_name_ = file_behind(name_);
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    stop_on_file_error("open", name_, error);
+  }
+  permissions_ = st.st_mode & 07777;
+  character_device_ = S_ISCHR(st.st_mode);
   identity_ = {st.st_dev, st.st_ino};
+  replaced_name_ = file_behind(name_);
+  choose_write_mode(fd, st);
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(output_buffer_size);
-  capacity_ = output_buffer_size;
   used_ = 0;
   size_ = 0;
   written_ = false;
   open_ = true;
 }
 
+void output_file::choose_write_mode(int named_fd, const struct stat& st) {
+  if (const int standard_fd = standard_stream_of(st); standard_fd >= 0) {
+    // The pattern sent to standard output (/dev/stdout) joins the console's own descriptor,
+    // so that the two share one file position instead of writing over each other.
+    fd_ = ::fcntl(standard_fd, F_DUPFD_CLOEXEC, 0);
+    const int error = errno;
+    ::close(named_fd);
+    if (fd_ < 0) stop_on_file_error("open", name_, error);
+    mode_ = write_mode::in_order;
+    return;
+  }
+  if (may_be_replaced(st)) {
+    fd_ = create_temporary(directory_part(replaced_name_), temp_name_);
+    if (fd_ >= 0) {
+      ::close(named_fd);
+      mode_ = write_mode::replaced;
+      return;
+    }
+    const int error = errno;
+    if (!is_refusal(error)) {
+      ::close(named_fd);
+      stop_on_file_error("open", name_, error);
+    }
+  }
+  fd_ = named_fd;
+  mode_ = S_ISREG(st.st_mode) ? write_mode::in_place : write_mode::in_order;
+}
+
 void output_file::write_record(std::string_view record) {
-  while (record.size() + 2 > capacity_ - used_) {
+  assert(open_);
+  while (record.size() + 2 > output_buffer_size - used_) {
     if (used_ == 0) {
       // A record longer than the whole buffer goes out in pieces.
-      const std::size_t piece = capacity_ - 2;
-      std::memcpy(reserve(piece), record.data(), piece);
-      commit(piece);
+      const std::size_t piece = output_buffer_size - 2;
+      std::memcpy(buffer_.get(), record.data(), piece);
+      used_ = piece;
       record.remove_prefix(piece);
     }
     flush_buffer();
@@ -129,12 +177,13 @@ void output_file::write_record(std::string_view record) {
   std::memcpy(out, record.data(), record.size());
   out[record.size()] = '\r';
   out[record.size() + 1] = '\n';
-  commit(record.size() + 2);
+  used_ += record.size() + 2;
+  written_ = true;
 }
 
-std::uint64_t output_file::begin_positioned_writes() {
+std::uint64_t output_file::begin_data_writes() {
+  assert(open_);
   flush_buffer();
-  if (temp_fd_ < 0) create_temporary();
   return size_;
 }
 
@@ -142,32 +191,19 @@ void output_file::stop_on_write_error(int error) const {
   stop_on_file_error("write", name_, error);
 }
 
-void output_file::end_positioned_writes(std::uint64_t size) {
+void output_file::end_data_writes(std::uint64_t size) {
+  assert(open_ && size >= size_);
   // Later records are appended with write(), which goes where the file offset points.
-  if (::lseek(temp_fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+  if (takes_positioned_writes() && ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
     stop_on_file_error("write", name_, errno);
   }
   size_ = size;
   written_ = true;
 }
 
-void output_file::create_temporary() {
-  temp_name_ =
-      directory_part(replaced_name_) + "." + last_component(replaced_name_) + ".tamrix-XXXXXX";
-  const interrupts_held held;
-  temp_fd_ = ::mkostemp(temp_name_.data(), O_CLOEXEC);
-  if (temp_fd_ < 0) {
-    const int error = errno;
-    temp_name_.clear();
-    stop_on_file_error("write", name_, error);
-  }
-  register_temporary(temp_name_.c_str());
-}
-
 void output_file::flush_buffer() {
   if (used_ == 0) return;
-  if (temp_fd_ < 0) create_temporary();
-  if (!write_all(temp_fd_, std::string_view(buffer_.get(), used_))) {
+  if (!write_all(fd_, std::string_view(buffer_.get(), used_))) {
     const int error = errno == 0 ? EIO : errno;
     stop_on_file_error("write", name_, error);
   }
@@ -175,31 +211,45 @@ void output_file::flush_buffer() {
   used_ = 0;
 }
 
+void output_file::put_temporary_in_place() {
+  // The new file takes the permissions of the one it replaces.
+  if (::fchmod(fd_, permissions_) != 0) stop_on_file_error("write", name_, errno);
+  const interrupts_held held;
+  if (temp_name_.empty() && !name_temporary(fd_, directory_part(replaced_name_), temp_name_)) {
+    stop_on_file_error("write", name_, errno);
+  }
+  if (::close(std::exchange(fd_, -1)) != 0 || !replace_by_temporary(temp_name_, replaced_name_)) {
+    stop_on_file_error("write", name_, errno);
+  }
+  forget_temporary(temp_name_);
+  temp_name_.clear();
+}
+
 void output_file::close() {
   if (!open_) return;
   if (!written_) {
-    open_ = false;
+    abandon();
     return;
   }
   flush_buffer();
-  if (temp_fd_ < 0) create_temporary();
-  // The new file takes the permissions of the one it replaces.
-  const interrupts_held held;
-  if (::fchmod(temp_fd_, mode_) != 0 || ::close(std::exchange(temp_fd_, -1)) != 0 ||
-      !replace_by_temporary(temp_name_, replaced_name_)) {
-    stop_on_file_error("write", name_, errno);
+  if (mode_ == write_mode::replaced) {
+    put_temporary_in_place();
+  } else {
+    // Written in place: a regular file is cut after the last record.
+    if (mode_ == write_mode::in_place && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+      stop_on_file_error("write", name_, errno);
+    }
+    if (::close(std::exchange(fd_, -1)) != 0) stop_on_file_error("write", name_, errno);
   }
-  unregister_temporary(temp_name_.c_str());
-  temp_name_.clear();
   open_ = false;
   written_ = false;
 }
 
 void output_file::abandon() noexcept {
-  if (temp_fd_ >= 0) ::close(std::exchange(temp_fd_, -1));
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (!temp_name_.empty()) {
     ::unlink(temp_name_.c_str());
-    unregister_temporary(temp_name_.c_str());
+    forget_temporary(temp_name_);
   }
   temp_name_.clear();
   open_ = false;

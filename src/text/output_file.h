@@ -4,11 +4,21 @@
 // start; closing leaves the file exactly as it was when nothing was written, and otherwise
 // replaces its whole content by the records written.
 //
-// The records go to a temporary file beside the named one, which takes the named file's place
-// on close, so the named file holds either its old content or the complete new one, never a
-// half-written pattern. A file that cannot be created, written or put in place ends the run
-// (exit_file_error).
+// How the records reach the file depends on what the name leads to, after following symbolic
+// links, the rule careful editors use:
+// - a file that did not exist, or a regular file with one link, owned by the running user, in
+//   a directory where a temporary file can be made, is replaced: the records go to a temporary
+//   file beside it (unnamed where the file system allows, so that nothing is left behind by a
+//   run killed in any way), which takes the file's place on close. The named file holds either
+//   its old content or the complete new one, never a half-written pattern.
+// - any other regular file (a second hard link, another owner, a directory we cannot write) is
+//   written in place: from its start, cut after the last record on close. Its other names,
+//   owner and links stay; it is not protected against interruption.
+// - anything else (a FIFO, a terminal, a device such as /dev/null, a pipe behind
+//   /proc/self/fd/1) is written in place too, the bytes in order, with no positioned writes.
+// A file that cannot be created, written or put in place ends the run (exit_file_error).
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -27,6 +37,9 @@ struct file_identity {
 
 class output_file {
  public:
+  // How the file's bytes reach it; see above.
+  enum class write_mode { replaced, in_place, in_order };
+
   output_file() = default;
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
@@ -40,14 +53,15 @@ class output_file {
   // The record followed by CR LF.
   void write_record(std::string_view record);
 
-  // Positioned writes, for several threads writing parts of the file at known places:
-  // begin_positioned_writes() writes out what is buffered and returns the file's size, where
-  // the next byte goes; the threads then write through descriptor() with pwrite, and
-  // end_positioned_writes(size) tells the file its new size, after which records are
-  // appended as before. The temporary file is created here, on the calling thread.
-  std::uint64_t begin_positioned_writes();
-  int descriptor() const { return temp_fd_; }
-  void end_positioned_writes(std::uint64_t size);
+  // Data written straight to the descriptor, by several threads: begin_data_writes() writes
+  // out what is buffered and returns the file's size, where the next byte goes; the threads
+  // then write through descriptor(), with pwrite at known places when takes_positioned_writes()
+  // and otherwise with write, in order; end_data_writes(size) tells the file its new size,
+  // after which records are appended as before.
+  [[nodiscard]] std::uint64_t begin_data_writes();
+  [[nodiscard]] int descriptor() const { return fd_; }
+  [[nodiscard]] bool takes_positioned_writes() const { return mode_ != write_mode::in_order; }
+  void end_data_writes(std::uint64_t size);
 
   // Stops the run for a failed write of this file, with the system's reason for `error`.
   [[noreturn]] void stop_on_write_error(int error) const;
@@ -55,40 +69,33 @@ class output_file {
   // The close rule above; a file that is not open is left alone.
   void close();
 
-  // Removes the temporary file, if any, and forgets the records: the named file stays as it was.
+  // Forgets the records and removes the temporary file, if any: a replaced file stays as it
+  // was. A file written in place keeps what reached it.
   void abandon() noexcept;
 
-  bool is_open() const { return open_; }
   const std::string& name() const { return name_; }
   file_identity identity() const { return identity_; }
-  const std::string& temporary_name() const { return temp_name_; }
+  write_mode mode() const { return mode_; }
+  bool is_character_device() const { return character_device_; }
 
  private:
-  // Space for `n` more bytes at the end of the buffer (n at most its capacity); the caller
-  // fills them and then calls commit(n).
-  char* reserve(std::size_t n) {
-    if (capacity_ - used_ < n) flush_buffer();
-    return buffer_.get() + used_;
-  }
-  void commit(std::size_t n) {
-    used_ += n;
-    written_ = true;
-  }
   void flush_buffer();
-  void create_temporary();
+  void choose_write_mode(int named_fd, const struct stat& st);
+  void put_temporary_in_place();
 
   std::string name_;
   std::string replaced_name_;  // the file the records replace: name_, or its link's target
-  std::string temp_name_;
-  int temp_fd_ = -1;
+  std::string temp_name_;      // a named temporary file, where none could be unnamed
+  int fd_ = -1;                // the temporary file, or the named file when not replaced
+  write_mode mode_ = write_mode::replaced;
   bool open_ = false;
   bool written_ = false;
-  mode_t mode_ = 0644;
+  bool character_device_ = false;
+  mode_t permissions_ = 0644;
   file_identity identity_;
   std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
-  std::uint64_t size_ = 0;  // bytes in the temporary file
+  std::uint64_t size_ = 0;  // bytes that reached fd_
 };
 
 // The size of an output file's buffer.

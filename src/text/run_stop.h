@@ -15,6 +15,7 @@ inline constexpr int exit_bad_character = 4;  // a character that cannot occur i
 inline constexpr int exit_bad_value = 8;      // a text that ran out, a number out of range, ...
 inline constexpr int exit_end_of_input = 12;  // the console input ended while a line was awaited
 inline constexpr int exit_file_error = 16;  // a file could not be created, opened, read or written
+inline constexpr int exit_out_of_memory = 20;  // the memory the run needs could not be had
 
 struct run_stop {
   int status;

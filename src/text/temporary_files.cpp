@@ -1,9 +1,11 @@
 #include "text/temporary_files.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -24,15 +26,105 @@ std::array<slot, slot_count>& slots() {
   return table;
 }
 
+// Every signal that ends the process by default and can be caught, and SIGABRT (an
+// uncaught exception). SIGPIPE and SIGXFSZ are ignored by the program (a failed write is
+// reported), and the signals of a fault in the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGSYS, SIGTRAP) keep their default action: a program in that state should touch nothing.
+constexpr std::array terminating_signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,   SIGUSR1,
+                                            SIGUSR2, SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF,
+                                            SIGIO,   SIGPWR,  SIGSTKFLT, SIGABRT};
+
 extern "C" void remove_and_die(int signal_number) {
   for (slot& s : slots()) {
     if (s.used != 0) ::unlink(s.path.data());
   }
   ::signal(signal_number, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
   ::raise(signal_number);
 }
 
+sigset_t terminating_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : terminating_signals) sigaddset(&set, signal_number);
+  return set;
+}
+
+bool lacks_unnamed_files(int error) {
+  // EOPNOTSUPP: the file system cannot; EISDIR: a kernel older than O_TMPFILE.
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+int create_unnamed(const std::string& directory) {
+  // Without /proc the file could not be named later: a named temporary file is made instead.
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const std::string where = directory.empty() ? "." : directory;
+  return ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+int create_named(const std::string& directory, std::string& name) {
+  std::string candidate = directory + ".tamrix-XXXXXX";
+  const interrupts_held held;
+  const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  name = candidate;
+  register_temporary(name.c_str());
+  return fd;
+}
+
+// A short name for the temporary file `fd` of this process, made unique by the attempt count.
+std::string short_name(const std::string& directory, int fd, int attempt) {
+  return directory + ".tamrix-" + std::to_string(::getpid()) + "-" + std::to_string(fd) + "-" +
+         std::to_string(attempt);
+}
+
+bool link_unnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  const int error = errno;
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != EEXIST) errno = error;
+  return false;
+}
+
 }  // namespace
+
+int create_temporary(const std::string& directory, std::string& name) {
+  name.clear();
+  const int fd = create_unnamed(directory);
+  if (fd >= 0 || !lacks_unnamed_files(errno)) return fd;
+  return create_named(directory, name);
+}
+
+bool name_temporary(int fd, const std::string& directory, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = short_name(directory, fd, attempt);
+    register_temporary(path.c_str());
+    if (link_unnamed(fd, path)) {
+      name = path;
+      return true;
+    }
+    const int error = errno;
+    unregister_temporary(path.c_str());
+    errno = error;
+    if (error != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+void forget_temporary(const std::string& name) noexcept {
+  if (!name.empty()) unregister_temporary(name.c_str());
+}
 
 void register_temporary(const char* path) noexcept {
   const std::size_t length = std::strlen(path);
@@ -54,15 +146,8 @@ void unregister_temporary(const char* path) noexcept {
   }
 }
 
-sigset_t interrupt_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal_number);
-  return set;
-}
-
 interrupts_held::interrupts_held() noexcept {
-  const sigset_t held = interrupt_signals();
+  const sigset_t held = terminating_signal_set();
   ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
 }
 
@@ -71,8 +156,15 @@ interrupts_held::~interrupts_held() { ::pthread_sigmask(SIG_SETMASK, &saved_, nu
 void remove_temporaries_on_interrupt() {
   struct sigaction action {};
   action.sa_handler = remove_and_die;
-  action.sa_mask = interrupt_signals();
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
+  action.sa_mask = terminating_signal_set();
+  for (int signal_number : terminating_signals) {
+    // A signal ignored when the program started (nohup, a shell's background job) stays so.
+    struct sigaction before {};
+    if (::sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+      continue;
+    }
+    ::sigaction(signal_number, &action, nullptr);
+  }
 }
 
 }  // namespace tamrix

@@ -1,18 +1,39 @@
 #pragma once
-// The temporary files being written, so that a run interrupted by a signal removes them
-// before it dies. A signal handler can reach nothing but process-wide state, so this is the
-// one table of the program that lives outside the run's records.
+// Temporary files beside the files they replace, and the table of the named ones, so that a
+// run ended by a signal removes them before it dies. A signal handler can reach nothing but
+// process-wide state, so this table is the one of the program that lives outside the run's
+// records.
+//
+// A temporary file is unnamed (O_TMPFILE) wherever the file system allows: it has no name to
+// leave behind, whatever ends the process, even SIGKILL. It gets a short name only at the
+// moment it takes its place, while the terminating signals are held back. Where a file system
+// cannot make unnamed files, a short named one is made instead and remembered in the table.
 
 #include <signal.h>
 
+#include <string>
+
 namespace tamrix {
+
+// Creates a temporary file in `directory` ("" for the current one, otherwise ending in "/"),
+// writable, with no permissions for others yet. Returns its descriptor, or -1 with errno set.
+// `name` is left empty for an unnamed file and otherwise set to the file's path, which is
+// remembered until forget_temporary().
+[[nodiscard]] int create_temporary(const std::string& directory, std::string& name);
+
+// Gives the unnamed temporary file `fd` a short name in `directory` and remembers it. False,
+// with errno set, when it cannot be named. Call with the terminating signals held back.
+[[nodiscard]] bool name_temporary(int fd, const std::string& directory, std::string& name);
+
+// Removes `name` from the table of temporary files (not from the disk).
+void forget_temporary(const std::string& name) noexcept;
 
 // Remembers `path` (at most 64 at a time; longer paths than 4095 bytes are not remembered).
 void register_temporary(const char* path) noexcept;
 void unregister_temporary(const char* path) noexcept;
 
-// Holds back the interrupts for its lifetime, so that a temporary file cannot be created and
-// then missed by the handler.
+// Holds back the terminating signals for its lifetime, so that a temporary file cannot be
+// named and then missed by the handler.
 class interrupts_held {
  public:
   interrupts_held() noexcept;
@@ -24,8 +45,10 @@ class interrupts_held {
   sigset_t saved_;  // the signal mask before
 };
 
-// On SIGINT, SIGTERM and SIGHUP: remove every remembered temporary file, then end the process
-// by the same signal. The named output files keep what they held.
+// On every signal whose default action ends the process and that can be caught (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, ...): remove every remembered
+// temporary file, then end the process by the same signal. The named output files keep what
+// they held.
 void remove_temporaries_on_interrupt();
 
 }  // namespace tamrix

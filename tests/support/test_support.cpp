@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,23 @@ std::map<std::string, std::string> temp_dir::files() const {
   return found;
 }
 
+namespace {
+
+// Sets the soft limit, and the hard one too unless it is the CPU time, whose hard limit would
+// kill with SIGKILL instead of SIGXCPU.
+void set_limit(int resource, long value) {
+  if (value < 0) return;
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0) ::_exit(126);
+  limit.rlim_cur = static_cast<rlim_t>(value);
+  if (resource != RLIMIT_CPU) limit.rlim_max = limit.rlim_cur;
+  if (::setrlimit(resource, &limit) != 0) ::_exit(126);
+}
+
+}  // namespace
+
+bool running_as_root() { return ::geteuid() == 0; }
+
 run_result run_program(const std::string& program, const temp_dir& dir,
                        const std::vector<std::string>& args, const run_options& options) {
   // Standard input comes from a file, so the child never blocks on a pipe we have not written.
@@ -96,12 +114,17 @@ run_result run_program(const std::string& program, const temp_dir& dir,
     for (const std::string& assignment : options.extra_env)
       ::putenv(const_cast<char*>(assignment.c_str()));
     if (!options.path_env.empty()) ::setenv("PATH", options.path_env.c_str(), 1);
-    if (options.file_size_limit >= 0) {
-      // SIGXFSZ keeps its default action, which kills the process: tamrix must ignore it.
-      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                         static_cast<rlim_t>(options.file_size_limit)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
+    // SIGXFSZ and SIGXCPU keep their default actions, which kill the process: tamrix must
+    // ignore the first and clean up after the second.
+    set_limit(RLIMIT_FSIZE, options.file_size_limit);
+    set_limit(RLIMIT_AS, options.memory_limit);
+    set_limit(RLIMIT_CPU, options.cpu_seconds);
+    if (options.as_nobody &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)) {
+      ::_exit(126);
     }
+    // Set after changing user: the limit counts the processes of the user the run is.
+    set_limit(RLIMIT_NPROC, options.process_limit);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

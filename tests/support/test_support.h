@@ -52,7 +52,17 @@ struct run_options {
   std::vector<std::string> extra_env;  // NAME=VALUE added to the environment
   std::string path_env;                // when set, replaces PATH
   long file_size_limit = -1;           // when set, the largest file the run may write
+  long memory_limit = -1;              // when set, the address space the run may use (bytes)
+  long process_limit = -1;             // when set, the processes and threads of its user
+  long cpu_seconds = -1;               // when set, the CPU time after which SIGXCPU comes
+  bool as_nobody = false;              // run as user and group 65534 (only when root)
 };
+
+// Whether the tests run as root, who may make device nodes and act as another user.
+bool running_as_root();
+
+// The user and group that as_nobody runs as.
+inline constexpr unsigned nobody_id = 65534;
 
 // Runs `program` (default: the tamrix binary) with `args` in `dir`.
 run_result run_program(const std::string& program, const temp_dir& dir,

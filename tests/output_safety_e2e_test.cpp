@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(signals, interrupted_run,
 // go to /dev/null, the pattern file to a temporary file that must not be left behind.
 TEST(output_safety, a_run_over_its_cpu_time_leaves_no_temporary) {
   temp_dir dir;
-  std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.0001\n";
+  // About 3 s of CPU time on a fast machine, with an optimised build.
+  std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.00005\n";
   for (int j = 1; j <= 50; ++j) {
     input += std::to_string(3 * j) + " 100 0.1 0.5\n";
     const std::string number = (j < 10 ? "0" : "") + std::to_string(j);

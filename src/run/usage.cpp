@@ -37,6 +37,7 @@ Exit statuses:
       background coefficients, a zero peak width
   12  the console input ended while a file name was awaited
   16  a file could not be created, opened, read or written
+  20  the memory the run needs could not be had
 )";
 }
 

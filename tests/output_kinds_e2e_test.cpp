@@ -213,6 +213,8 @@ TEST(output_kinds, a_helper_thread_that_cannot_start_leaves_the_work_to_one_thre
   run_options options;
   options.process_limit = 1;              // the run itself: no thread more
   options.as_nobody = running_as_root();  // root is not held by the limit
+  // The leak checker of a sanitizer build needs a thread of its own at exit.
+  options.extra_env = {"ASAN_OPTIONS=detect_leaks=0"};
 
   const run_result result = run_tamrix_binary(dir, {"in.txt"}, options);
 

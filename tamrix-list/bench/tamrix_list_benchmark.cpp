@@ -1,0 +1,73 @@
+// How long tamrix-list takes for a structure with about 10^4 reflections in range: a made-up
+// triclinic structure of 12 atoms, Mo Ka1, 5 to 80 degrees 2theta, every reflection written.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystal.h"
+#include "reflection_lines.h"
+#include "run.h"
+
+namespace {
+
+std::string triclinic_cif() {
+  std::string text =
+      "data_bench\n"
+      "_cell_length_a 9.1\n_cell_length_b 10.3\n_cell_length_c 11.2\n"
+      "_cell_angle_alpha 81\n_cell_angle_beta 86\n_cell_angle_gamma 94\n"
+      "_space_group_name_H-M_alt 'P -1'\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+      "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n";
+  const char* elements[] = {"Fe", "O", "Si", "Na", "Cl", "C"};
+  for (int i = 0; i < 12; ++i) {
+    char row[160];
+    std::snprintf(row, sizeof row, "%s%d %s %.4f %.4f %.4f 0.01\n", elements[i % 6], i,
+                  elements[i % 6], 0.05 + 0.071 * i, 0.13 + 0.057 * i, 0.21 + 0.043 * i);
+    text += row;
+  }
+  return text;
+}
+
+const std::vector<std::string> bench_args = {"--lambda", "MoKa1", "--range", "5:80", "--all"};
+
+// The whole run in-process: reading the CIF file, the structure factors, the list's text.
+void BM_tamrix_list_whole_run(benchmark::State& state) {
+  const std::filesystem::path cif =
+      std::filesystem::temp_directory_path() / "tamrix_list_bench.cif";
+  std::ofstream(cif) << triclinic_cif();
+  std::vector<std::string> args = {cif.string()};
+  args.insert(args.end(), bench_args.begin(), bench_args.end());
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    std::ostringstream out;
+    std::ostringstream err;
+    if (tamrix_list::run_tamrix_list(args, out, err) != 0) state.SkipWithError(err.str().c_str());
+    lines = static_cast<std::size_t>(std::count(out.str().begin(), out.str().end(), '\n'));
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["reflection_lines"] = static_cast<double>((lines - 10) / 2);
+  std::filesystem::remove(cif);
+}
+BENCHMARK(BM_tamrix_list_whole_run)->Unit(benchmark::kMillisecond);
+
+// The reflections and their structure factors alone.
+void BM_reflections_and_structure_factors(benchmark::State& state) {
+  const tamrix_list::crystal structure =
+      tamrix_list::crystal::from_cif_text(triclinic_cif(), "bench.cif");
+  std::size_t count = 0;
+  for (auto _ : state) {
+    const auto reflections = structure.reflections(0.7093 / (2 * 0.6427876), 100.0);
+    count = reflections.size();
+    benchmark::DoNotOptimize(reflections.data());
+  }
+  state.counters["reflections"] = static_cast<double>(count);
+}
+BENCHMARK(BM_reflections_and_structure_factors)->Unit(benchmark::kMillisecond);
+
+}  // namespace

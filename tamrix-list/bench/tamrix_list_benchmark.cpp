@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,10 +49,11 @@ void BM_tamrix_list_whole_run(benchmark::State& state) {
     std::ostringstream out;
     std::ostringstream err;
     if (tamrix_list::run_tamrix_list(args, out, err) != 0) state.SkipWithError(err.str().c_str());
-    lines = static_cast<std::size_t>(std::count(out.str().begin(), out.str().end(), '\n'));
+    const std::string list = out.str();
+    lines = static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n'));
     benchmark::DoNotOptimize(out);
   }
-  state.counters["reflection_lines"] = static_cast<double>((lines - 10) / 2);
+  state.counters["reflection_lines"] = static_cast<double>((lines - 9) / 2);
   std::filesystem::remove(cif);
 }
 BENCHMARK(BM_tamrix_list_whole_run)->Unit(benchmark::kMillisecond);

@@ -209,6 +209,32 @@ TEST(rock_salt, structure_factors_are_four_times_the_sum_or_the_difference) {
   EXPECT_TRUE(families.contains({1, 1, 1}) && families.contains({2, 0, 0}));
 }
 
+// Anisotropic displacements equal in every direction act as the isotropic U they amount to.
+TEST(rock_salt, isotropic_displacements_written_as_anisotropic_ones_give_the_same_factors) {
+  const std::string cif =
+      "data_nacl\n"
+      "_cell_length_a 5.6402\n_cell_length_b 5.6402\n_cell_length_c 5.6402\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+      "_space_group_IT_number 225\n"
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+      "Na1 0 0 0\nCl1 0.5 0.5 0.5\n"
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+      "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+      "_atom_site_aniso_U_23\n"
+      "Na1 0.02 0.02 0.02 0 0 0\nCl1 0.015 0.015 0.015 0 0 0\n";
+  const auto reflections =
+      crystal::from_cif_text(cif, "nacl.cif").reflections(d_min_for(cu_ka1, 150.0), INFINITY);
+  ASSERT_GT(reflections.size(), 10u);
+  const double b_na = 8 * std::numbers::pi * std::numbers::pi * 0.02;
+  const double b_cl = 8 * std::numbers::pi * std::numbers::pi * 0.015;
+  for (const hkl_reflection& r : reflections) {
+    const double na = f_with_b(sodium_f, b_na, r.d);
+    const double cl = f_with_b(chlorine_f, b_cl, r.d);
+    const double f = all_even(r.hkl) ? 4 * (na + cl) : 4 * (na - cl);
+    EXPECT_NEAR(r.f_squared, f * f, 1e-9 * f * f);
+  }
+}
+
 // Corundum, R-3c on hexagonal axes: Laue class -3m1 (12 equivalents at most).
 std::set<miller> corundum_equivalents(const miller& m) {
   std::set<miller> seen{m};

@@ -39,8 +39,9 @@ std::string header(const crystal_summary& crystal, const list_options& options) 
   const auto& c = crystal.cell;
   std::string text = "! Reflection list written by tamrix-list from " + crystal.file +
                      " (data block " + crystal.block + ")\n";
-  text += format("! %s, a b c = %g %g %g A, alpha beta gamma = %g %g %g deg, %zu sites\n",
-                 crystal.space_group.c_str(), c[0], c[1], c[2], c[3], c[4], c[5], crystal.sites);
+  text += format("! %s, a b c = %g %g %g A, alpha beta gamma = %g %g %g deg, %zu site%s\n",
+                 crystal.space_group.c_str(), c[0], c[1], c[2], c[3], c[4], c[5], crystal.sites,
+                 crystal.sites == 1 ? "" : "s");
   text += "! lambda = " + radiation_text(options) + "\n";
   text += format("! intensity = m |F|^2 Lp, strongest = %g", options.scale);
   if (options.monochromator_tth != 0.0)

@@ -95,8 +95,20 @@ std::map<miller, hkl_reflection> by_family(const std::vector<hkl_reflection>& re
   return families;
 }
 
-TEST(silicon, structure_factors_follow_the_diamond_rules) {
-  const crystal si = crystal::from_cif_text(silicon_cif, "si.cif");
+// The same silicon with the origin at the centre of symmetry (origin choice 2).
+const std::string silicon_origin_2_cif =
+    "data_si\n"
+    "_cell_length_a 5.431020511\n_cell_length_b 5.431020511\n_cell_length_c 5.431020511\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+    "_space_group_name_H-M_alt 'F d -3 m :2'\n"
+    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    "_atom_site_B_iso_or_equiv\n"
+    "Si1 0.125 0.125 0.125 0.46\n";
+
+class silicon_in_either_origin : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(silicon_in_either_origin, structure_factors_follow_the_diamond_rules) {
+  const crystal si = crystal::from_cif_text(GetParam(), "si.cif");
   const auto families = by_family(si.reflections(d_min_for(cu_ka1, 140.0), INFINITY));
   ASSERT_FALSE(families.empty());
   for (const auto& [family, r] : families) {
@@ -118,6 +130,38 @@ TEST(silicon, structure_factors_follow_the_diamond_rules) {
   }
   EXPECT_FALSE(families.contains({2, 0, 0})) << "200 is a space-group absence (h00: h = 4n)";
   EXPECT_TRUE(families.contains({2, 2, 2})) << "222 is allowed by the group, but F = 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(silicon, silicon_in_either_origin,
+                         ::testing::Values(silicon_cif, silicon_origin_2_cif));
+
+// Symmetry operators, when given, settle the group: here P 1 21/c 1, whose screw axis and
+// glide extinguish 0k0 with k odd and h0l with l odd.
+TEST(symmetry_operators, settle_the_space_group_and_its_absences) {
+  const std::string cif =
+      "data_p21c\n"
+      "_cell_length_a 5.1\n_cell_length_b 6.2\n_cell_length_c 7.3\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta 101.5\n_cell_angle_gamma 90\n"
+      "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n"
+      "'x, -y+1/2, z+1/2'\n"
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+      "S1 0.1 0.2 0.3\nO1 0.35 0.05 0.15\n";
+  const crystal structure = crystal::from_cif_text(cif, "p21c.cif");
+  EXPECT_EQ(structure.summary().space_group, "P 1 21/c 1");
+  const auto reflections = structure.reflections(0.9, INFINITY);
+  ASSERT_GT(reflections.size(), 100u);
+  bool even_0k0 = false;
+  for (const hkl_reflection& r : reflections) {
+    const auto [h, k, l] = r.hkl;
+    SCOPED_TRACE(testing::Message() << h << " " << k << " " << l);
+    EXPECT_FALSE(h == 0 && l == 0 && k % 2 != 0);
+    EXPECT_FALSE(k == 0 && l % 2 != 0);
+    even_0k0 = even_0k0 || (h == 0 && l == 0);
+    // 2/m: (h, k, l), (-h, k, -l) and their Friedel mates.
+    const std::set<miller> equivalents = {{h, k, l}, {-h, k, -l}, {-h, -k, -l}, {h, -k, l}};
+    EXPECT_EQ(r.multiplicity, static_cast<int>(equivalents.size()));
+  }
+  EXPECT_TRUE(even_0k0);
 }
 
 TEST(silicon, the_list_holds_exactly_the_allowed_reflections_at_their_bragg_angles) {

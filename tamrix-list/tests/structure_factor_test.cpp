@@ -133,7 +133,10 @@ TEST_P(silicon_in_either_origin, structure_factors_follow_the_diamond_rules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(silicon, silicon_in_either_origin,
-                         ::testing::Values(silicon_cif, silicon_origin_2_cif));
+                         ::testing::Values(silicon_cif, silicon_origin_2_cif),
+                         [](const auto& param_info) {
+                           return "origin_choice_" + std::to_string(param_info.index + 1);
+                         });
 
 // Symmetry operators, when given, settle the group: here P 1 21/c 1, whose screw axis and
 // glide extinguish 0k0 with k odd and h0l with l odd.

@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -63,11 +65,24 @@ void check_something_in_range(const std::vector<list_line>& lines, const list_op
                options.cif_path + ": no reflection in the range " + range + " degrees 2theta");
 }
 
+// True when `a` and `b` name one existing file (after following links), however written.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 void write_list(const std::string& text, const list_options& options, std::ostream& out) {
   if (options.output_path.empty() || options.output_path == "-") {
     out << text << std::flush;
     if (!out) stop_listing(exit_status::file_failure, "cannot write the list to standard output");
     return;
+  }
+  // Writing the list would truncate the structure it was computed from.
+  if (same_file(options.output_path, options.cif_path)) {
+    stop_listing(exit_status::file_failure,
+                 options.output_path + ": is the CIF file read; the list is not written over it");
   }
   std::ofstream file(options.output_path, std::ios::binary | std::ios::trunc);
   if (!file)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -301,6 +302,20 @@ TEST_P(bad_input, stops_with_a_message_naming_the_file_and_line_and_its_status) 
   EXPECT_EQ(lines_of(result.err).at(0), "tamrix-list: " + message);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(dir.read("list.txt"), "") << "no list is written";
+}
+
+// The list named as the CIF file itself, or through a link to it, would destroy the structure.
+TEST(list_output, that_is_the_cif_file_is_refused_and_the_cif_kept) {
+  const scratch_dir dir;
+  dir.write("si.cif", silicon_text);
+  std::filesystem::create_symlink("si.cif", dir / "link.txt");
+  for (const std::string& output : {dir / "si.cif", dir / "link.txt"}) {
+    const auto result = run_in_process({dir / "si.cif", "-o", output});
+    EXPECT_EQ(result.status, 16) << output;
+    EXPECT_EQ(result.err, "tamrix-list: " + output +
+                              ": is the CIF file read; the list is not written over it\n");
+    EXPECT_EQ(dir.read("si.cif"), silicon_text) << output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(table, bad_input, ::testing::ValuesIn(bad_cases),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -84,7 +85,7 @@ std::string terminal_commands(const terminal_setup& terminal, std::string_view t
            gnuplot_string_literal(title) + "\n";
   }
   return "set terminal " + terminal.terminal + " noenhanced" + size + "\nset output " +
-         gnuplot_string_literal(terminal.output_path) + "\n";
+         gnuplot_string_literal(gnuplot_output_name(terminal.output_path)) + "\n";
 }
 
 std::string axes_commands(std::string_view title) {
@@ -96,24 +97,12 @@ std::string axes_commands(std::string_view title) {
          "set grid\n";
 }
 
-std::string data_block(const curve& c, std::size_t index) {
-  std::string block = data_block_name(index) + " << EOD\n";
-  for (const data_point& point : c.points) {
-    append_number(block, point.two_theta);
-    block += ' ';
-    append_number(block, point.intensity);
-    block += '\n';
-  }
-  block += "EOD\n";
-  return block;
-}
-
-std::string plot_command(const std::vector<curve>& curves) {
+std::string plot_command(const std::vector<std::string>& names) {
   std::string command = "plot";
-  for (std::size_t index = 0; index < curves.size(); ++index) {
+  for (std::size_t index = 0; index < names.size(); ++index) {
     command += index == 0 ? " " : ", ";
     command += data_block_name(index) + " using 1:2 with lines linewidth 1.5 linecolor rgb '" +
-               curve_colour(index) + "' title " + gnuplot_string_literal(curves[index].name) +
+               curve_colour(index) + "' title " + gnuplot_string_literal(names[index]) +
                " noenhanced";
   }
   return command + "\n";
@@ -161,15 +150,52 @@ std::optional<std::string> choose_png_terminal(std::string_view terminals) {
   return first_available(terminals, {"pngcairo", "png"});
 }
 
-std::string build_script(const std::vector<curve>& curves, std::string_view title,
-                         const terminal_setup& terminal) {
-  std::string script = "set encoding utf8\n";
-  script += terminal_commands(terminal, title);
-  script += axes_commands(title);
-  for (std::size_t index = 0; index < curves.size(); ++index) {
-    script += data_block(curves[index], index);
+std::string gnuplot_output_name(std::string_view path) {
+  assert(!path.empty());
+  if (path.front() == '/') return std::string(path);
+  return "./" + std::string(path);
+}
+
+std::string data_block(std::size_t index, const std::vector<data_point>& points) {
+  std::string block = data_block_name(index) + " << EOD\n";
+  for (const data_point& point : points) {
+    append_number(block, point.two_theta);
+    block += ' ';
+    append_number(block, point.intensity);
+    block += '\n';
   }
-  script += plot_command(curves);
+  block += "EOD\n";
+  return block;
+}
+
+// Outside text (file names, plot-list lines, the --png value) reaches gnuplot here only, and
+// only as a single-quoted string literal made by gnuplot_string_literal(), in four places: the
+// window title of `set terminal`, `set output`, `set title` and each `title` of `plot`. What
+// gnuplot would interpret in such text, and why it cannot:
+// - quotes: a single-quoted literal ends at a lone ', so every ' is doubled. Double quotes, which
+//   expand backslash escapes (\n, \", \ooo), are never used for outside text; in single quotes
+//   \ and " are plain characters.
+// - line ends: a LF (or the ; of a command list, or a # comment) would end the command, but the
+//   literal keeps ; and # as text and every control character becomes '?'. A \ at the very end of
+//   an input line joins the next line even inside quotes, so every line ends with text of ours
+//   (a closing quote or "noenhanced"), never with outside text.
+// - backquotes: `command` is run by the shell and replaced by its output anywhere on a command
+//   line except inside single quotes.
+// - macros: @name is replaced by the string variable's value except inside quotes.
+// - enhanced text: ^ _ { } @ & ~ \ mark up superscripts, subscripts, overprinting, spaces and
+//   escapes in titles and labels; the terminal and every title are set `noenhanced`.
+// - file names: gnuplot opens "|command" in `set output` as a pipe to a shell, runs "<command"
+//   for a data file, and expands a leading ~ to the home directory. The output name is absolute
+//   or begins with "./" (gnuplot_output_name()), and no data file is named: the data come as the
+//   inline blocks of data_block(), which hold only numbers formatted here.
+// The window title of the qt and x11 terminals is plain text.
+std::string drawing_commands(const std::vector<std::string>& names,
+                             const terminal_setup& terminal) {
+  assert(!names.empty());
+  std::string script = "set encoding utf8\n";
+  script += terminal_commands(terminal, names.front());
+  script += axes_commands(names.front());
+  script += plot_command(names);
   if (!terminal.is_window) script += "unset output\n";
   return script;
 }

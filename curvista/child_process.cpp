@@ -240,15 +240,13 @@ struct started_program::state {
   std::optional<sigpipe_blocker> blocker;  // while we write to its input
 };
 
-started_program::started_program(const std::string& program,
-                                 const std::vector<std::string>& args,
+started_program::started_program(const std::string& program, const std::vector<std::string>& args,
                                  const launch_settings& settings)
     : state_(std::make_unique<state>()) {
   state_->settings = settings;
   const bool capture = settings.output == output_handling::captured;
   const int output_fd = capture ? state_->output.write_end() : state_->null_output.fd();
-  const spawned_child child =
-      spawn(program, args, state_->input, output_fd, {settings.detached});
+  const spawned_child child = spawn(program, args, state_->input, output_fd, {settings.detached});
   state_->output.close_write();
   if (child.pid < 0) {
     problem_ = child.problem;

@@ -52,7 +52,8 @@ std::string unknown_option(const std::vector<char*>& argv, int next_index, int s
       word == std::string("-") + static_cast<char>(short_option)) {
     return "unknown option " + word + hint;
   }
-  return "unknown option -" + std::string(1, static_cast<char>(short_option)) + " in " + word + hint;
+  return "unknown option -" + std::string(1, static_cast<char>(short_option)) + " in " + word +
+         hint;
 }
 
 // getopt_long keeps its place in globals; they are set afresh for every scan, and the scan is
@@ -89,13 +90,14 @@ option_scan scan_arguments(std::span<const std::string_view> args) {
         scan.problem = "--png needs a file name";
         break;
       default:
-        scan.problem = unknown_option(argv, optind > index_before ? optind : index_before + 1,
-                                      optopt);
+        scan.problem =
+            unknown_option(argv, optind > index_before ? optind : index_before + 1, optopt);
         break;
     }
   }
   if (scan.problem.empty()) {
-    for (int at = optind; at < argc; ++at) scan.positionals.emplace_back(argv[static_cast<std::size_t>(at)]);
+    for (int at = optind; at < argc; ++at)
+      scan.positionals.emplace_back(argv[static_cast<std::size_t>(at)]);
   }
   return scan;
 }
@@ -114,8 +116,7 @@ parsed_command_line parse_command_line(std::span<const std::string_view> args) {
   if (is_plot_list && scan.positionals[1] != plot_list_marker) {
     return bad_usage("the argument after a plot list must be 1");
   }
-  plot_options options{std::move(scan.positionals.front()), is_plot_list,
-                       std::move(scan.png_path)};
+  plot_options options{std::move(scan.positionals.front()), is_plot_list, std::move(scan.png_path)};
   return {command::plot, std::move(options), {}};
 }
 

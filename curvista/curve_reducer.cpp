@@ -12,6 +12,8 @@ namespace {
 // An interval number stays well inside an int64_t, and a double holds it exactly.
 constexpr double max_interval = 0x1p52;
 
+constexpr double max_width = 0x1p1023;
+
 // A power of two that cuts `range` into between max_runs and 2 * max_runs intervals, for a
 // range that may also be 0 or infinite.
 double width_for_range(double range) {
@@ -24,6 +26,7 @@ double width_for_range(double range) {
 }  // namespace
 
 std::int64_t curve_reducer::interval_of(double two_theta) const {
+  if (whole_axis_) return 0;
   return static_cast<std::int64_t>(std::floor(two_theta / width_));
 }
 
@@ -31,7 +34,7 @@ void curve_reducer::add(const data_point& point) {
   assert(std::isfinite(point.two_theta) && std::isfinite(point.intensity));
   const numbered_point numbered{point, added_++};
   if (width_ > 0.0) {
-    while (std::fabs(point.two_theta / width_) >= max_interval) widen();
+    while (!whole_axis_ && std::fabs(point.two_theta / width_) >= max_interval) widen();
     const std::int64_t interval = interval_of(point.two_theta);
     if (interval == runs_.back().interval) {
       run& current = runs_.back();
@@ -47,6 +50,7 @@ void curve_reducer::add(const data_point& point) {
   if (runs_.size() <= max_runs) return;
   if (width_ == 0.0) start_intervals();
   while (runs_.size() > max_runs) widen();
+  assert(runs_.size() <= max_runs);
 }
 
 // Leaves keeping every point: each run is given the interval of its point.
@@ -56,16 +60,25 @@ void curve_reducer::start_intervals() {
       [](const run& a, const run& b) { return a.first.point.two_theta < b.first.point.two_theta; });
   width_ = width_for_range(high->first.point.two_theta - low->first.point.two_theta);
   for (const run& r : runs_) {
-    while (std::fabs(r.first.point.two_theta / width_) >= max_interval) width_ *= 2.0;
+    while (width_ < max_width && std::fabs(r.first.point.two_theta / width_) >= max_interval) {
+      width_ *= 2.0;
+    }
   }
   for (run& r : runs_) r.interval = interval_of(r.first.point.two_theta);
   merge_runs();
 }
 
-// Doubles the width: interval n becomes n / 2, rounded down (an arithmetic shift).
+// Doubles the width: interval n becomes n / 2, rounded down (an arithmetic shift). Intervals
+// below 0 and from 0 up never meet that way, so past the widest width one interval takes the
+// whole axis.
 void curve_reducer::widen() {
-  width_ *= 2.0;
-  for (run& r : runs_) r.interval >>= 1;
+  if (width_ >= max_width) {
+    whole_axis_ = true;
+    for (run& r : runs_) r.interval = 0;
+  } else {
+    width_ *= 2.0;
+    for (run& r : runs_) r.interval >>= 1;
+  }
   merge_runs();
 }
 

@@ -48,7 +48,8 @@ class curve_reducer {
   void merge_runs();
 
   std::vector<run> runs_;
-  double width_ = 0.0;  // 0 while every point is kept as a run of its own
+  double width_ = 0.0;       // 0 while every point is kept as a run of its own
+  bool whole_axis_ = false;  // one interval holds every point
   std::size_t added_ = 0;
 };
 

@@ -52,7 +52,6 @@ std::string data_block(std::size_t index, const std::vector<data_point>& points)
 // Every command after the data blocks: terminal, output, labels and one plot command drawing
 // the blocks of `names.size()` curves, each in the legend under its file name. The title is the
 // first name. `names` must not be empty.
-std::string drawing_commands(const std::vector<std::string>& names,
-                             const terminal_setup& terminal);
+std::string drawing_commands(const std::vector<std::string>& names, const terminal_setup& terminal);
 
 }  // namespace curvista

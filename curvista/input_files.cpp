@@ -136,7 +136,8 @@ input_files find_input_files(const plot_options& options) {
   }
   const open_file list(options.input);
   if (list.fd() < 0) {
-    inputs.error = "cannot read the plot list " + shown(options.input) + ": " + std::strerror(errno);
+    inputs.error =
+        "cannot read the plot list " + shown(options.input) + ": " + std::strerror(errno);
     return inputs;
   }
   if (read_plot_list(list.fd(), inputs) && inputs.files.empty()) {
@@ -163,8 +164,7 @@ std::optional<std::string> output_overwrites_input(const std::string& png_path,
   return std::nullopt;
 }
 
-read_curve read_pattern_curve(const input_file& file,
-                              const std::optional<input_file>& plot_list) {
+read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list) {
   read_curve result;
   const open_file opened(file.name);
   if (opened.fd() < 0) {

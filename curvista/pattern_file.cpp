@@ -1,8 +1,8 @@
 #include "pattern_file.h"
 
 #include <charconv>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 
 namespace curvista {

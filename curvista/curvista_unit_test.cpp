@@ -173,6 +173,23 @@ TEST(gnuplot_string_literal, every_byte_value_gives_one_whole_literal_on_one_lin
   EXPECT_EQ(*read_back, printable_text(every_byte));
 }
 
+TEST(displayed_text, keeps_valid_utf8_and_replaces_other_bytes_and_control_characters) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80.xy",
+       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80.xy"},
+      {"\xff\xfe.xy", "??.xy"},
+      {"\xc3", "?"},                        // cut short
+      {"\xc0\xaf \xe0\x80\xaf", "?? ???"},  // overlong forms
+      {"\xed\xa0\x80", "???"},              // a surrogate
+      {"\xf4\x90\x80\x80", "????"},         // above U+10FFFF
+      {"\xc3\xa9\n\x7f", "\xc3\xa9??"},
+  };
+  for (const auto& [text, shown] : cases) {
+    SCOPED_TRACE(std::string(text));
+    EXPECT_EQ(displayed_text(text), shown);
+  }
+}
+
 TEST(printable_text, replaces_control_characters_only) {
   EXPECT_EQ(printable_text("a\nb\rc\x01\x1f\x7f d'e\xc3\xa9"), "a?b?c??? d'e\xc3\xa9");
   EXPECT_TRUE(has_control_character("a\nb"));
@@ -345,6 +362,8 @@ TEST(gnuplot_output_name, gives_relative_paths_a_leading_dot_slash) {
   EXPECT_EQ(gnuplot_output_name("~/x.png"), "./~/x.png");
   EXPECT_EQ(gnuplot_output_name("-o.png"), "./-o.png");
   EXPECT_EQ(gnuplot_output_name("/tmp/x.png"), "/tmp/x.png");
+  EXPECT_EQ(gnuplot_output_name("./-h.png"), "./-h.png");
+  EXPECT_EQ(gnuplot_output_name(".hidden.png"), ".hidden.png");
 }
 
 TEST(drawing_commands, write_a_png_with_labels_and_a_legend_per_file) {

@@ -21,6 +21,11 @@ std::string printable_text(std::string_view text);
 
 bool has_control_character(std::string_view text);
 
+// `text` as a title shows it: printable_text(), and every byte that is not part of a valid UTF-8
+// sequence replaced by '?' too (the titles are drawn as UTF-8, and gnuplot warns about any other
+// byte).
+std::string displayed_text(std::string_view text);
+
 // A single-quoted gnuplot string that stands for `text`: a quote is doubled, and control
 // characters, which would end the command, are replaced as printable_text() does. Inside single
 // quotes gnuplot expands neither backslash escapes, nor macros (@), nor backquoted commands.
@@ -41,8 +46,8 @@ struct terminal_setup {
   std::string output_path;  // the PNG to write, when not a window, as the user named it
 };
 
-// The name gnuplot is given for the output `path`: a relative path begins with "./", so that
-// gnuplot never sees a leading "|", "<" or "~".
+// The name gnuplot is given for the output `path`: "./" is put before a path that begins with
+// neither "/" nor ".", so that gnuplot never sees a leading "|", "<" or "~".
 std::string gnuplot_output_name(std::string_view path);
 
 // The data of the curve at `index` (from 0), as an inline data block named $curveN. Only

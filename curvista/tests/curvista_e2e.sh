@@ -261,7 +261,7 @@ logged_path="$work/log_bin:$PATH"
 snapshot() { find . \( -type f -o -type l \) -printf '%T@ %s %P\n' | LC_ALL=C sort; }
 
 # A file that a hijacked gnuplot command would create: it must never exist.
-no_command_ran() { [[ -z $(find "$work" -name RAN) && -z $(ls -A "$work/home") ]]; }
+no_command_ran() { [[ -z $(find "$work" -name 'RAN*') && -z $(ls -A "$work/home") ]]; }
 mkdir home
 export HOME=$work/home
 
@@ -306,6 +306,7 @@ hostile_names=(
 )
 for name in "${hostile_names[@]}"; do write_pattern "fixtures/$name" "29.875 1" "30.0 5"; done
 write_pattern fixtures/-h.xy "29.875 1" "30.0 5"
+mkdir 'fixtures/~'  # gnuplot would write ~/NAME into the home directory
 write_pattern fixtures/$'new\nline.xy' "29.875 1" "30.0 5"
 printf '%s\r\n' "${hostile_names[@]}" >'fixtures/|touch RAN.buf'
 hostile_titles=("${hostile_names[@]}")
@@ -364,8 +365,8 @@ hostile_case "--png beginning with |" '|touch RAN' "set output './|touch RAN'" "
   --png '|touch RAN' "it's.xy"
 hostile_case "--png beginning with <" '<RAN.png' "set output './<RAN.png'" "it's.xy" \
   --png='<RAN.png' "it's.xy"
-hostile_case "--png beginning with ~" '~RAN.png' "set output './~RAN.png'" "it's.xy" \
-  --png '~RAN.png' "it's.xy"
+hostile_case "--png beginning with ~/" '~/tilde.png' "set output './~/tilde.png'" "it's.xy" \
+  --png '~/tilde.png' "it's.xy"
 hostile_case "a file name beginning with - after --" '-h.png' "set output './-h.png'" '-h.xy' \
   -- -h.xy
 hostile_case "a name with a line feed, drawn into a named PNG" 'nl.png' "set output './nl.png'" \

@@ -384,6 +384,21 @@ hostile_case "an absolute --png" "$png_dir/|x.png" "set output '${png_dir//\'/\'
   "it's.xy" --png "$png_dir/|x.png" "it's.xy"
 rm -rf "$png_dir"
 
+# ---- a long pattern ----
+# 200001 points: gnuplot is given at most 4 points per run of 4096, among them the first, the
+# last and the highest point, and draws them.
+awk 'BEGIN { printf "! header\r\n"; for (i = 0; i <= 200000; ++i) printf "  %15.5f  %15.5f\r\n", 10 + i * 0.0005, (i == 123457 ? 99999 : 100 + (i * 7919) % 1000) }' >fixtures/long.xy
+run_in_fresh_copy "$logged_path" long.xy
+check "a long pattern, stand-in: one data block of at most 16384 points" \
+  bash -c 'n=$(sed -n "/^\$curve1 << EOD$/,/^EOD$/p" "$1" | wc -l); ((n > 4096 && n <= 16384 + 2))' _ "$log/script.gp"
+check "a long pattern, stand-in: its first, highest and last points are kept" \
+  bash -c 'grep -qx "10 100" "$1" && grep -qx "71.7285 99999" "$1" && grep -qx "110 100" "$1"' _ \
+  "$log/script.gp"
+run_in_fresh_copy "$real_path" long.xy
+check "a long pattern, real gnuplot: drawn into long.png" \
+  test "$status" -eq 0 -a "$out" = long.png -a -z "$err" -a "$changes" = long.png
+check "a long pattern, real gnuplot: long.png is 1000x600" is_png_1000x600 case/long.png
+
 # ---- from tamrix to curvista ----
 # tamrix starts the viewer on the pattern file; names beginning with | and - reach curvista
 # as files, with the real gnuplot and with the stand-in.

@@ -103,6 +103,10 @@ int show_window(const std::string& gnuplot, const input_files& inputs,
 int write_png(const std::string& gnuplot, const input_files& inputs, const std::string& terminal,
               const std::string& png_path) {
   started_program started(gnuplot, gnuplot_args, {output_handling::discarded, false});
+  if (!started.problem().empty()) {
+    report(started.problem());
+    return exit_failure;
+  }
   const std::string problem = send_drawing(started, inputs, {terminal, false, png_path});
   const run_outcome outcome = started.finish();
   if (!problem.empty()) {

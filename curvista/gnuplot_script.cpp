@@ -215,8 +215,6 @@ std::string data_block(std::size_t index, const std::vector<data_point>& points)
 // only as a single-quoted string literal made by gnuplot_string_literal(), in four places: the
 // window title of `set terminal`, `set output`, `set title` and each `title` of `plot`. What
 // gnuplot would interpret in such text, and why it cannot:
-// Titles go through displayed_text() first, so that they hold valid UTF-8 only; the output name
-// is passed byte for byte (a control character in it is refused before gnuplot starts).
 // - quotes: a single-quoted literal ends at a lone ', so every ' is doubled. Double quotes, which
 //   expand backslash escapes (\n, \", \ooo), are never used for outside text; in single quotes
 //   \ and " are plain characters.
@@ -230,10 +228,13 @@ std::string data_block(std::size_t index, const std::vector<data_point>& points)
 // - enhanced text: ^ _ { } @ & ~ \ mark up superscripts, subscripts, overprinting, spaces and
 //   escapes in titles and labels; the terminal and every title are set `noenhanced`.
 // - file names: gnuplot opens "|command" in `set output` as a pipe to a shell, runs "<command"
-//   for a data file, and expands a leading ~ to the home directory. The output name is absolute
-//   or begins with "./" (gnuplot_output_name()), and no data file is named: the data come as the
-//   inline blocks of data_block(), which hold only numbers formatted here.
-// The window title of the qt and x11 terminals is plain text.
+//   for a data file, and expands a leading "~/" to the home directory. The output name begins
+//   with "/" or "." ("./" is put before any other, gnuplot_output_name()), and no data file is
+//   named: the data come as the inline blocks of data_block(), holding only numbers formatted
+//   here, and their end marker EOD never comes from outside.
+// The window title of the qt and x11 terminals is plain text. Titles go through displayed_text()
+// first, so that they hold valid UTF-8 only; the output name is passed byte for byte (one with a
+// control character is refused before gnuplot starts).
 std::string drawing_commands(const std::vector<std::string>& names,
                              const terminal_setup& terminal) {
   assert(!names.empty());

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace curvista {
 namespace {
@@ -207,16 +208,6 @@ class sigpipe_blocker {
   bool was_pending_ = false;
 };
 
-// Writes what gnuplot is to read; a write error means it stopped reading, which its exit
-// status then tells about.
-void feed(pipe_ends& input, std::string_view text) {
-  {
-    const sigpipe_blocker blocker;
-    write_all(input.write_end(), text);
-  }
-  input.close_write();
-}
-
 }  // namespace
 
 std::optional<std::string> find_on_path(std::string_view name, const char* path_variable) {
@@ -240,34 +231,63 @@ std::string run_outcome::describe_failure() const {
   return "gnuplot failed (exit status " + std::to_string(exit_status) + ")";
 }
 
-run_outcome run_and_wait(const std::string& program, const std::vector<std::string>& args,
-                         std::string_view input, output_handling output) {
-  run_outcome outcome;
-  pipe_ends input_pipe;
-  pipe_ends output_pipe;
-  const null_sink null_output;
-  const bool capture = output == output_handling::captured;
-  const int output_fd = capture ? output_pipe.write_end() : null_output.fd();
-  const spawned_child child = spawn(program, args, input_pipe, output_fd, {false});
+struct started_program::state {
+  pipe_ends input;
+  pipe_ends output;
+  null_sink null_output;
+  launch_settings settings;
+  pid_t pid = -1;
+  std::optional<sigpipe_blocker> blocker;  // while we write to its input
+};
+
+started_program::started_program(const std::string& program, const std::vector<std::string>& args,
+                                 const launch_settings& settings)
+    : state_(std::make_unique<state>()) {
+  state_->settings = settings;
+  const bool capture = settings.output == output_handling::captured;
+  const int output_fd = capture ? state_->output.write_end() : state_->null_output.fd();
+  const spawned_child child = spawn(program, args, state_->input, output_fd, {settings.detached});
+  state_->output.close_write();
   if (child.pid < 0) {
-    outcome.problem = child.problem;
+    problem_ = child.problem;
+    state_->input.close_write();
+    return;
+  }
+  state_->pid = child.pid;
+  state_->blocker.emplace();
+}
+
+started_program::~started_program() {
+  if (state_->pid >= 0 && !state_->settings.detached) finish();
+}
+
+bool started_program::write(std::string_view text) {
+  return state_->input.write_end() >= 0 && write_all(state_->input.write_end(), text);
+}
+
+run_outcome started_program::finish() {
+  run_outcome outcome;
+  outcome.problem = problem_;
+  state_->input.close_write();
+  state_->blocker.reset();
+  if (state_->pid < 0) return outcome;
+  const pid_t pid = std::exchange(state_->pid, -1);
+  if (state_->settings.detached) {
+    outcome.ran = true;
     return outcome;
   }
-  output_pipe.close_write();
-  feed(input_pipe, input);
-  if (capture) outcome.output = read_all(output_pipe.read_end());
-  outcome.ran = wait_for(child.pid, outcome);
+  if (state_->settings.output == output_handling::captured) {
+    outcome.output = read_all(state_->output.read_end());
+  }
+  outcome.ran = wait_for(pid, outcome);
   return outcome;
 }
 
-std::string start_detached(const std::string& program, const std::vector<std::string>& args,
-                           std::string_view input) {
-  pipe_ends input_pipe;
-  const null_sink null_output;
-  const spawned_child child = spawn(program, args, input_pipe, null_output.fd(), {true});
-  if (child.pid < 0) return child.problem;
-  feed(input_pipe, input);
-  return {};
+run_outcome run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                         std::string_view input, output_handling output) {
+  started_program started(program, args, {output, false});
+  started.write(input);
+  return started.finish();
 }
 
 }  // namespace curvista

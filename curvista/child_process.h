@@ -2,6 +2,7 @@
 // Running gnuplot: found on PATH, started with fork and exec (no shell), its commands written to
 // its standard input through a pipe.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,14 +30,40 @@ enum class output_handling {
   captured,   // collected into run_outcome::output
 };
 
-// Starts `program` with `args`, writes `input` to it, closes its input and waits for it. A
-// captured output is read only once all the input is written: keep such exchanges short.
+// How a program is started.
+struct launch_settings {
+  output_handling output = output_handling::discarded;
+  // In a session of its own and never waited for: it goes on after we exit (a window).
+  bool detached = false;
+};
+
+// A program started with its standard input on a pipe that we write into while it runs.
+class started_program {
+ public:
+  started_program(const std::string& program, const std::vector<std::string>& args,
+                  const launch_settings& settings);
+  started_program(const started_program&) = delete;
+  started_program& operator=(const started_program&) = delete;
+  ~started_program();
+
+  // Empty when it started; otherwise why it could not.
+  const std::string& problem() const { return problem_; }
+
+  // Writes to its input; false once it stopped reading (its exit status then tells why).
+  bool write(std::string_view text);
+
+  // Closes its input and, unless detached, reads the captured output and waits for it. A
+  // captured output is read only then: keep such exchanges short.
+  run_outcome finish();
+
+ private:
+  struct state;
+  std::string problem_;
+  std::unique_ptr<state> state_;
+};
+
+// Starts `program` with `args`, writes `input` to it, closes its input and waits for it.
 run_outcome run_and_wait(const std::string& program, const std::vector<std::string>& args,
                          std::string_view input, output_handling output);
-
-// Starts `program` in a session of its own, writes `input` to it and closes its input, but does
-// not wait: it goes on after we exit. `problem` is empty on success.
-std::string start_detached(const std::string& program, const std::vector<std::string>& args,
-                           std::string_view input);
 
 }  // namespace curvista

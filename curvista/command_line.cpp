@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include <getopt.h>
+
+#include <array>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -7,7 +10,6 @@
 namespace curvista {
 namespace {
 
-constexpr std::string_view png_option = "--png";
 constexpr std::string_view plot_list_marker = "1";
 
 parsed_command_line bad_usage(std::string problem) {
@@ -15,62 +17,87 @@ parsed_command_line bad_usage(std::string problem) {
 }
 
 struct option_scan {
-  std::vector<std::string_view> positionals;
+  std::vector<std::string> positionals;
   std::optional<std::string> png_path;
   std::string problem;
   bool wants_help = false;
   bool wants_version = false;
 };
 
-// Reads the value of --png, given as "--png=VALUE" or as the next argument. Returns how many
-// arguments were used, 0 when the value is missing.
-std::size_t take_png_value(std::span<const std::string_view> args, std::size_t at,
-                           option_scan& scan) {
-  const std::string_view arg = args[at];
-  std::string_view value;
-  std::size_t used = 1;
-  if (arg.size() > png_option.size()) {
-    value = arg.substr(png_option.size() + 1);
-  } else if (at + 1 < args.size()) {
-    value = args[at + 1];
-    used = 2;
-  } else {
-    scan.problem = "--png needs a file name";
-    return 0;
-  }
-  if (value.empty()) scan.problem = "--png needs a file name";
+enum option_code : int { non_option = 1, png_code = 256, version_code };
+
+const std::array<option, 4> long_options = {{
+    {"png", required_argument, nullptr, png_code},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, version_code},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// "-" first: every argument is taken in order, a non-option one as code 1, whatever
+// POSIXLY_CORRECT says; ":" next: a missing value is told apart from an unknown option.
+constexpr const char* short_options = "-:h";
+
+void take_png_value(const char* value, option_scan& scan) {
   if (scan.png_path) scan.problem = "--png is given twice";
-  scan.png_path = std::string(value);
-  return used;
+  if (*value == '\0') scan.problem = "--png needs a file name";
+  scan.png_path = value;
 }
 
-bool is_png_option(std::string_view arg) {
-  return arg == png_option || (arg.starts_with(png_option) && arg[png_option.size()] == '=');
+// The option getopt_long could not take, as the user wrote it, with a hint for a file name
+// that begins with "-".
+std::string unknown_option(const std::vector<char*>& argv, int next_index, int short_option) {
+  const std::string word = argv[static_cast<std::size_t>(next_index - 1)];
+  const std::string hint = " (write -- before a file name that begins with -)";
+  if (short_option == 0 || word.starts_with("--") ||
+      word == std::string("-") + static_cast<char>(short_option)) {
+    return "unknown option " + word + hint;
+  }
+  return "unknown option -" + std::string(1, static_cast<char>(short_option)) + " in " + word +
+         hint;
 }
 
-bool looks_like_option(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
-
+// getopt_long keeps its place in globals; they are set afresh for every scan, and the scan is
+// over before anything else runs.
 option_scan scan_arguments(std::span<const std::string_view> args) {
+  std::vector<std::string> words{"curvista"};
+  for (const std::string_view arg : args) words.emplace_back(arg);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
   option_scan scan;
-  bool options_ended = false;
-  for (std::size_t at = 0; at < args.size() && scan.problem.empty();) {
-    const std::string_view arg = args[at];
-    if (options_ended || !looks_like_option(arg)) {
-      scan.positionals.push_back(arg);
-    } else if (arg == "--") {
-      options_ended = true;
-    } else if (arg == "--help" || arg == "-h") {
-      scan.wants_help = true;
-    } else if (arg == "--version") {
-      scan.wants_version = true;
-    } else if (is_png_option(arg)) {
-      const std::size_t used = take_png_value(args, at, scan);
-      at += used == 0 ? 1 : used;
-      continue;
-    } else {
-      scan.problem = "unknown option " + std::string(arg);
+  optind = 0;  // 0, not 1: glibc starts afresh
+  opterr = 0;  // the messages are ours
+  for (int code = 0; scan.problem.empty();) {
+    const int index_before = optind;
+    code = ::getopt_long(argc, argv.data(), short_options, long_options.data(), nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case non_option:
+        scan.positionals.emplace_back(optarg);
+        break;
+      case png_code:
+        take_png_value(optarg, scan);
+        break;
+      case 'h':
+        scan.wants_help = true;
+        break;
+      case version_code:
+        scan.wants_version = true;
+        break;
+      case ':':
+        scan.problem = "--png needs a file name";
+        break;
+      default:
+        scan.problem =
+            unknown_option(argv, optind > index_before ? optind : index_before + 1, optopt);
+        break;
     }
-    ++at;
+  }
+  if (scan.problem.empty()) {
+    for (int at = optind; at < argc; ++at)
+      scan.positionals.emplace_back(argv[static_cast<std::size_t>(at)]);
   }
   return scan;
 }
@@ -79,9 +106,9 @@ option_scan scan_arguments(std::span<const std::string_view> args) {
 
 parsed_command_line parse_command_line(std::span<const std::string_view> args) {
   option_scan scan = scan_arguments(args);
+  if (!scan.problem.empty()) return bad_usage(std::move(scan.problem));
   if (scan.wants_help) return {command::show_help, {}, {}};
   if (scan.wants_version) return {command::show_version, {}, {}};
-  if (!scan.problem.empty()) return bad_usage(std::move(scan.problem));
   if (scan.positionals.empty()) return bad_usage("no file given");
   if (scan.positionals.size() > 2) return bad_usage("too many arguments");
   if (scan.positionals.front().empty()) return bad_usage("an empty file name");
@@ -89,19 +116,18 @@ parsed_command_line parse_command_line(std::span<const std::string_view> args) {
   if (is_plot_list && scan.positionals[1] != plot_list_marker) {
     return bad_usage("the argument after a plot list must be 1");
   }
-  plot_options options{std::string(scan.positionals.front()), is_plot_list,
-                       std::move(scan.png_path)};
+  plot_options options{std::move(scan.positionals.front()), is_plot_list, std::move(scan.png_path)};
   return {command::plot, std::move(options), {}};
 }
 
 std::string usage_text() {
-  return "usage: curvista [--png PNGFILE] FILE\n"
-         "       curvista [--png PNGFILE] LIST 1\n"
+  return "usage: curvista [--png PNGFILE] [--] FILE\n"
+         "       curvista [--png PNGFILE] [--] LIST 1\n"
          "       curvista --help | --version\n"
          "Draws a powder diffraction pattern file written by tamrix, or, with 1 after it, every\n"
          "file named in the plot list LIST on one set of axes. With a display and no --png it\n"
          "opens a window; otherwise it writes a PNG (by default beside FILE or LIST) and prints\n"
-         "its path.\n";
+         "its path. Put -- before a file name that begins with -.\n";
 }
 
 std::string default_png_path(std::string_view input, bool is_plot_list) {

@@ -1,7 +1,7 @@
 #pragma once
 // The gnuplot commands that draw the curves. The data travel inside the commands as inline data
-// blocks, so gnuplot never opens an input file, and every text taken from a file name goes into
-// a quoted string literal that cannot end early.
+// blocks, so gnuplot never opens an input file; the text of file names reaches gnuplot only in
+// single-quoted string literals where it means nothing (see drawing_commands()).
 
 #include <cstddef>
 #include <optional>
@@ -21,6 +21,11 @@ std::string printable_text(std::string_view text);
 
 bool has_control_character(std::string_view text);
 
+// `text` as a title shows it: printable_text(), and every byte that is not part of a valid UTF-8
+// sequence replaced by '?' too (the titles are drawn as UTF-8, and gnuplot warns about any other
+// byte).
+std::string displayed_text(std::string_view text);
+
 // A single-quoted gnuplot string that stands for `text`: a quote is doubled, and control
 // characters, which would end the command, are replaced as printable_text() does. Inside single
 // quotes gnuplot expands neither backslash escapes, nor macros (@), nor backquoted commands.
@@ -35,19 +40,23 @@ std::string curve_colour(std::size_t index);
 std::optional<std::string> choose_window_terminal(std::string_view terminals);
 std::optional<std::string> choose_png_terminal(std::string_view terminals);
 
-struct curve {
-  std::string name;  // the file it comes from; shown in the legend
-  std::vector<data_point> points;
-};
-
 struct terminal_setup {
   std::string terminal;     // e.g. "pngcairo" or "qt"
   bool is_window = false;   // an interactive window that stays after gnuplot ends
-  std::string output_path;  // the PNG to write, when not a window
+  std::string output_path;  // the PNG to write, when not a window, as the user named it
 };
 
-// The whole command stream: terminal, labels, one data block per curve and one plot command.
-std::string build_script(const std::vector<curve>& curves, std::string_view title,
-                         const terminal_setup& terminal);
+// The name gnuplot is given for the output `path`: "./" is put before a path that begins with
+// neither "/" nor ".", so that gnuplot never sees a leading "|", "<" or "~".
+std::string gnuplot_output_name(std::string_view path);
+
+// The data of the curve at `index` (from 0), as an inline data block named $curveN. Only
+// numbers formatted here go into it.
+std::string data_block(std::size_t index, const std::vector<data_point>& points);
+
+// Every command after the data blocks: terminal, output, labels and one plot command drawing
+// the blocks of `names.size()` curves, each in the legend under its file name. The title is the
+// first name. `names` must not be empty.
+std::string drawing_commands(const std::vector<std::string>& names, const terminal_setup& terminal);
 
 }  // namespace curvista

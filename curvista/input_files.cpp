@@ -4,19 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
-#include "pattern_file.h"
+#include "curve_reducer.h"
+#include "gnuplot_script.h"
+#include "line_reader.h"
 
 namespace curvista {
 namespace {
-
-struct file_text {
-  std::string text;
-  std::string error;  // why it could not be read; empty on success
-};
 
 // Closes a descriptor when dropped.
 class open_file {
@@ -33,24 +30,74 @@ class open_file {
   int fd_;
 };
 
-std::string read_error(int fd) {
+// The file `name` stands for, or why it cannot be read.
+struct found_file {
+  input_file file;
+  std::string problem;
+};
+
+found_file find_file(const std::string& name) {
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-  return {};
+  if (::stat(name.c_str(), &status) != 0) return {{name}, std::strerror(errno)};
+  if (S_ISDIR(status.st_mode)) return {{name}, std::strerror(EISDIR)};
+  return {{name, status.st_dev, status.st_ino}, {}};
 }
 
-file_text read_file(const std::string& path) {
-  const open_file file(path);
-  if (file.fd() < 0) return {{}, std::strerror(errno)};
-  if (std::string problem = read_error(file.fd()); !problem.empty()) return {{}, problem};
-  file_text result;
-  std::array<char, 65536> buffer{};
+std::string shown(const std::string& name) { return printable_text(name); }
+
+std::string cannot_read(const std::string& name, const std::optional<input_file>& plot_list,
+                        const std::string& reason) {
+  if (!plot_list) return "cannot read " + shown(name) + ": " + reason;
+  return "the plot list " + shown(plot_list->name) + " names " + shown(name) +
+         ", which cannot be read: " + reason;
+}
+
+std::string too_long_line(const std::string& what, std::size_t line_number) {
+  return what + ": line " + std::to_string(line_number) +
+         " has no line end within its first 1 MiB; this is not ";
+}
+
+std::string_view trim_trailing_blanks(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Reads the names of the plot list, checking each as it comes; false, with `inputs.error`
+// set, at the first problem.
+bool read_plot_list(int fd, input_files& inputs) {
+  const std::string list = "the plot list " + shown(inputs.plot_list->name);
+  line_reader reader(fd);
+  std::string_view line;
   for (;;) {
-    const ssize_t got = ::read(file.fd(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {{}, std::strerror(errno)};
-    if (got == 0) return result;
-    result.text.append(buffer.data(), static_cast<std::size_t>(got));
+    const line_status status = reader.next(line);
+    if (status == line_status::end) return true;
+    if (status == line_status::failed) {
+      inputs.error = "cannot read " + list + ": " + reader.error();
+      return false;
+    }
+    if (status == line_status::too_long) {
+      inputs.error = too_long_line(list, reader.line_number()) + "a plot list";
+      return false;
+    }
+    const std::string_view name = trim_trailing_blanks(line);
+    if (name.empty()) continue;
+    if (name.find('\0') != std::string_view::npos) {
+      inputs.error = list + ": line " + std::to_string(reader.line_number()) +
+                     " holds a NUL byte, which no file name can hold";
+      return false;
+    }
+    if (inputs.files.size() == max_plot_list_files) {
+      inputs.error = list + " names more than " + std::to_string(max_plot_list_files) + " files";
+      return false;
+    }
+    found_file found = find_file(std::string(name));
+    if (!found.problem.empty()) {
+      inputs.error = cannot_read(found.file.name, inputs.plot_list, found.problem);
+      return false;
+    }
+    inputs.files.push_back(std::move(found.file));
   }
 }
 
@@ -58,67 +105,99 @@ std::string plural(std::size_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
-void add_skip_warnings(const std::string& name, const pattern& parsed,
-                       std::vector<std::string>& warnings) {
-  if (parsed.unplottable_lines > 0) {
-    warnings.push_back(printable_text(name) + ": skipped " +
-                       plural(parsed.unplottable_lines, "line") + " holding NaN, Inf or asterisks");
+std::vector<std::string> skip_warnings(const std::string& name, std::size_t unplottable,
+                                       std::size_t malformed) {
+  std::vector<std::string> warnings;
+  if (unplottable > 0) {
+    warnings.push_back(shown(name) + ": skipped " + plural(unplottable, "line") +
+                       " holding NaN, Inf or asterisks");
   }
-  if (parsed.malformed_lines > 0) {
-    const bool one = parsed.malformed_lines == 1;
-    warnings.push_back(printable_text(name) + ": skipped " +
-                       plural(parsed.malformed_lines, "line") +
-                       (one ? " that is not a data line" : " that are not data lines"));
+  if (malformed > 0) {
+    warnings.push_back(shown(name) + ": skipped " + plural(malformed, "line") +
+                       (malformed == 1 ? " that is not a data line" : " that are not data lines"));
   }
-}
-
-// Parses `text`, read from `name`, into a curve; false, with `error` set, if it holds no data.
-bool add_curve(const std::string& name, std::string_view text, loaded_curves& loaded) {
-  const pattern parsed = parse_pattern(text);
-  add_skip_warnings(name, parsed, loaded.warnings);
-  if (parsed.points.empty()) {
-    loaded.error = printable_text(name) + " holds no data line";
-    return false;
-  }
-  loaded.curves.push_back({name, parsed.points});
-  return true;
+  return warnings;
 }
 
 }  // namespace
 
-loaded_curves load_pattern_file(const std::string& path) {
-  loaded_curves loaded;
-  const file_text file = read_file(path);
-  if (!file.error.empty()) {
-    loaded.error = "cannot read " + printable_text(path) + ": " + file.error;
-    return loaded;
+input_files find_input_files(const plot_options& options) {
+  input_files inputs;
+  found_file first = find_file(options.input);
+  if (!options.is_plot_list) {
+    if (!first.problem.empty()) inputs.error = cannot_read(options.input, {}, first.problem);
+    inputs.files.push_back(std::move(first.file));
+    return inputs;
   }
-  add_curve(path, file.text, loaded);
-  return loaded;
+  inputs.plot_list = first.file;
+  if (!first.problem.empty()) {
+    inputs.error = "cannot read the plot list " + shown(options.input) + ": " + first.problem;
+    return inputs;
+  }
+  const open_file list(options.input);
+  if (list.fd() < 0) {
+    inputs.error =
+        "cannot read the plot list " + shown(options.input) + ": " + std::strerror(errno);
+    return inputs;
+  }
+  if (read_plot_list(list.fd(), inputs) && inputs.files.empty()) {
+    inputs.error = "the plot list " + shown(options.input) + " names no file";
+  }
+  return inputs;
 }
 
-loaded_curves load_plot_list(const std::string& list_path) {
-  loaded_curves loaded;
-  const file_text list = read_file(list_path);
-  if (!list.error.empty()) {
-    loaded.error = "cannot read the plot list " + printable_text(list_path) + ": " + list.error;
-    return loaded;
+std::optional<std::string> output_overwrites_input(const std::string& png_path,
+                                                   const input_files& inputs) {
+  struct stat status {};
+  if (::stat(png_path.c_str(), &status) != 0) return std::nullopt;
+  const auto is_output = [&status](const input_file& file) {
+    return file.device == status.st_dev && file.inode == status.st_ino;
+  };
+  const std::string refusal = "the PNG " + shown(png_path) + " is the same file as ";
+  const std::string advice = "; name another with --png";
+  if (inputs.plot_list && is_output(*inputs.plot_list)) {
+    return refusal + "the plot list " + shown(inputs.plot_list->name) + advice;
   }
-  const std::vector<std::string> names = parse_plot_list(list.text);
-  if (names.empty()) {
-    loaded.error = "the plot list " + printable_text(list_path) + " names no file";
-    return loaded;
+  for (const input_file& file : inputs.files) {
+    if (is_output(file)) return refusal + shown(file.name) + ", which it draws" + advice;
   }
-  for (const std::string& name : names) {
-    const file_text file = read_file(name);
-    if (!file.error.empty()) {
-      loaded.error = "the plot list " + printable_text(list_path) + " names " +
-                     printable_text(name) + ", which cannot be read: " + file.error;
-      return loaded;
+  return std::nullopt;
+}
+
+read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list) {
+  read_curve result;
+  const open_file opened(file.name);
+  if (opened.fd() < 0) {
+    result.error = cannot_read(file.name, plot_list, std::strerror(errno));
+    return result;
+  }
+  curve_reducer reducer;
+  std::size_t unplottable = 0;
+  std::size_t malformed = 0;
+  line_reader reader(opened.fd());
+  std::string_view line;
+  for (line_status status = reader.next(line); status != line_status::end;
+       status = reader.next(line)) {
+    if (status == line_status::failed) {
+      result.error = cannot_read(file.name, plot_list, reader.error());
+      return result;
     }
-    if (!add_curve(name, file.text, loaded)) return loaded;
+    if (status == line_status::too_long) {
+      result.error = too_long_line(shown(file.name), reader.line_number()) + "a pattern file";
+      return result;
+    }
+    const parsed_line parsed = parse_line(line);
+    if (parsed.kind == line_kind::point) reducer.add(parsed.point);
+    if (parsed.kind == line_kind::unplottable) ++unplottable;
+    if (parsed.kind == line_kind::malformed) ++malformed;
   }
-  return loaded;
+  result.warnings = skip_warnings(file.name, unplottable, malformed);
+  if (reducer.points_added() == 0) {
+    result.error = shown(file.name) + " holds no data line";
+    return result;
+  }
+  result.points = reducer.points();
+  return result;
 }
 
 }  // namespace curvista

@@ -1,22 +1,54 @@
 #pragma once
-// Loading the curves to draw: one pattern file, or every file named in a plot list.
+// The files to draw, and reading each of them into the curve its picture needs.
+//
+// Nothing is read whole: a plot list and each pattern file are read a line at a time, and of a
+// pattern file only its reduced curve (curve_reducer.h) is kept, so memory stays bounded
+// whatever the files hold. Messages name files through printable_text(), so each stays on one
+// line.
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "gnuplot_script.h"
+#include "command_line.h"
+#include "pattern_file.h"
 
 namespace curvista {
 
-struct loaded_curves {
-  std::vector<curve> curves;
-  std::vector<std::string> warnings;  // lines skipped, one message per file and kind
-  std::string error;                  // empty when every file was read and holds data
+// A plot list names at most this many files: tamrix writes at most 52, and more curves than
+// this would neither be told apart on one picture nor fit in the memory gnuplot then needs.
+inline constexpr std::size_t max_plot_list_files = 100;
+
+struct input_file {
+  std::string name;
+  dev_t device = 0;  // the file it names, after following links
+  ino_t inode = 0;
 };
 
-// Messages name files through printable_text(), so each stays on one line.
-loaded_curves load_pattern_file(const std::string& path);
-loaded_curves load_plot_list(const std::string& list_path);
+struct input_files {
+  std::optional<input_file> plot_list;
+  std::vector<input_file> files;  // the files to draw, in order
+  std::string error;              // empty when every file exists and is not a directory
+};
+
+// The pattern file, or the plot list and every file it names, each found with stat().
+input_files find_input_files(const plot_options& options);
+
+// Why writing the PNG `png_path` would overwrite one of `inputs`, or nothing.
+std::optional<std::string> output_overwrites_input(const std::string& png_path,
+                                                   const input_files& inputs);
+
+struct read_curve {
+  std::vector<data_point> points;     // the reduced curve
+  std::vector<std::string> warnings;  // lines skipped, one message per kind
+  std::string error;                  // empty when the file was read and holds data
+};
+
+// Reads `file` into the points its picture needs. `plot_list` names the list it comes from, if
+// any, for the messages.
+read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list);
 
 }  // namespace curvista

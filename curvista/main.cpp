@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -43,10 +44,6 @@ int report_bad_usage(std::string_view problem) {
   return exit_usage;
 }
 
-loaded_curves load_curves(const plot_options& options) {
-  return options.is_plot_list ? load_plot_list(options.input) : load_pattern_file(options.input);
-}
-
 // The terminals this gnuplot offers, as GPVAL_TERMINALS lists them; empty if it cannot say.
 std::string available_terminals(const std::string& gnuplot) {
   const run_outcome outcome = run_and_wait(
@@ -55,34 +52,67 @@ std::string available_terminals(const std::string& gnuplot) {
   return outcome.succeeded() ? outcome.output : std::string();
 }
 
-int show_window(const std::string& gnuplot, const std::vector<curve>& curves,
-                const std::string& terminal) {
-  const terminal_setup setup{terminal, true, {}};
-  std::vector<std::string> args = gnuplot_args;
-  args.emplace_back("-persist");
-  const std::string problem =
-      start_detached(gnuplot, args, build_script(curves, curves.front().name, setup));
-  if (problem.empty()) return exit_success;
-  report(problem);
-  return exit_failure;
-}
-
 bool is_nonempty_file(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
-int write_png(const std::string& gnuplot, const std::vector<curve>& curves,
-              const std::string& terminal, const std::string& png_path) {
+// Why the PNG cannot be written at `png_path`, or nothing. Checked before gnuplot draws.
+std::optional<std::string> png_path_problem(const std::string& png_path,
+                                            const input_files& inputs) {
   if (has_control_character(png_path)) {
-    report("the PNG path " + printable_text(png_path) +
-           " holds a control character; name another with --png");
+    return "the PNG path " + printable_text(png_path) +
+           " holds a control character; name another with --png";
+  }
+  return output_overwrites_input(png_path, inputs);
+}
+
+// Streams the curve of every file into gnuplot as a data block, then the commands that draw
+// them. On a problem with a file, gnuplot's input ends before any command that opens an output
+// or a window, so gnuplot ends without drawing; the problem is returned.
+std::string send_drawing(started_program& gnuplot, const input_files& inputs,
+                         const terminal_setup& terminal) {
+  std::vector<std::string> names;
+  for (std::size_t index = 0; index < inputs.files.size(); ++index) {
+    const read_curve curve = read_pattern_curve(inputs.files[index], inputs.plot_list);
+    for (const std::string& warning : curve.warnings) report(warning);
+    if (!curve.error.empty()) return curve.error;
+    if (!gnuplot.write(data_block(index, curve.points))) return {};  // it stopped reading
+    names.push_back(inputs.files[index].name);
+  }
+  gnuplot.write(drawing_commands(names, terminal));
+  return {};
+}
+
+int show_window(const std::string& gnuplot, const input_files& inputs,
+                const std::string& terminal) {
+  std::vector<std::string> args = gnuplot_args;
+  args.emplace_back("-persist");
+  started_program started(gnuplot, args, {output_handling::discarded, true});
+  if (!started.problem().empty()) {
+    report(started.problem());
     return exit_failure;
   }
-  const terminal_setup setup{terminal, false, png_path};
-  const run_outcome outcome =
-      run_and_wait(gnuplot, gnuplot_args, build_script(curves, curves.front().name, setup),
-                   output_handling::discarded);
+  const std::string problem = send_drawing(started, inputs, {terminal, true, {}});
+  started.finish();
+  if (problem.empty()) return exit_success;
+  report(problem);
+  return exit_failure;
+}
+
+int write_png(const std::string& gnuplot, const input_files& inputs, const std::string& terminal,
+              const std::string& png_path) {
+  started_program started(gnuplot, gnuplot_args, {output_handling::discarded, false});
+  if (!started.problem().empty()) {
+    report(started.problem());
+    return exit_failure;
+  }
+  const std::string problem = send_drawing(started, inputs, {terminal, false, png_path});
+  const run_outcome outcome = started.finish();
+  if (!problem.empty()) {
+    report(problem);
+    return exit_failure;
+  }
   if (!outcome.succeeded()) {
     report(outcome.describe_failure());
     return exit_failure;
@@ -95,31 +125,41 @@ int write_png(const std::string& gnuplot, const std::vector<curve>& curves,
   return exit_success;
 }
 
-int draw(const plot_options& options, const std::vector<curve>& curves, const std::string& gnuplot,
-         bool wants_window) {
+int draw(const std::string& gnuplot, const input_files& inputs, bool wants_window,
+         const std::string& png_path) {
   const std::string terminals = available_terminals(gnuplot);
   if (wants_window) {
     if (const auto window = choose_window_terminal(terminals)) {
-      return show_window(gnuplot, curves, *window);
+      return show_window(gnuplot, inputs, *window);
     }
     report("gnuplot has no window terminal (install gnuplot-qt); writing a PNG instead");
+    if (const auto problem = png_path_problem(png_path, inputs)) {
+      report(*problem);
+      return exit_failure;
+    }
   }
   const auto png = choose_png_terminal(terminals);
   if (!png) {
     report("gnuplot cannot write PNG files");
     return exit_failure;
   }
-  const std::string png_path =
-      options.png_path.value_or(default_png_path(options.input, options.is_plot_list));
-  return write_png(gnuplot, curves, *png, png_path);
+  return write_png(gnuplot, inputs, *png, png_path);
 }
 
 int plot(const plot_options& options, const environment& env) {
-  const loaded_curves loaded = load_curves(options);
-  for (const std::string& warning : loaded.warnings) report(warning);
-  if (!loaded.error.empty()) {
-    report(loaded.error);
+  const input_files inputs = find_input_files(options);
+  if (!inputs.error.empty()) {
+    report(inputs.error);
     return exit_failure;
+  }
+  const bool wants_window = !options.png_path && has_display(env.display, env.wayland_display);
+  const std::string png_path =
+      options.png_path.value_or(default_png_path(options.input, options.is_plot_list));
+  if (!wants_window) {
+    if (const auto problem = png_path_problem(png_path, inputs)) {
+      report(*problem);
+      return exit_failure;
+    }
   }
   const std::optional<std::string> gnuplot = find_on_path("gnuplot", env.path);
   if (!gnuplot) {
@@ -128,8 +168,7 @@ int plot(const plot_options& options, const environment& env) {
         "a window)");
     return exit_usage;
   }
-  const bool wants_window = !options.png_path && has_display(env.display, env.wayland_display);
-  return draw(options, loaded.curves, *gnuplot, wants_window);
+  return draw(*gnuplot, inputs, wants_window, png_path);
 }
 
 int run(std::span<const std::string_view> args, const environment& env) {

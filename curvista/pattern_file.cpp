@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 
 namespace curvista {
@@ -21,17 +22,25 @@ std::string_view trim_trailing_blanks(std::string_view text) {
   return text;
 }
 
-// Splits at runs of blanks.
-std::vector<std::string_view> split_words(std::string_view text) {
-  std::vector<std::string_view> words;
+// The first two words of `text` (words are separated by runs of blanks) and whether a third
+// follows; no allocation, as it runs once per line of files of millions of lines.
+struct first_words {
+  std::string_view words[2];
+  std::size_t count = 0;  // up to 3: a third word is counted, not kept
+};
+
+first_words split_words(std::string_view text) {
+  first_words found;
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < text.size() && found.count < 3) {
     while (pos < text.size() && is_blank(text[pos])) ++pos;
     const std::size_t start = pos;
     while (pos < text.size() && !is_blank(text[pos])) ++pos;
-    if (pos > start) words.push_back(text.substr(start, pos - start));
+    if (pos == start) break;
+    if (found.count < 2) found.words[found.count] = text.substr(start, pos - start);
+    ++found.count;
   }
-  return words;
+  return found;
 }
 
 bool is_all_asterisks(std::string_view word) {
@@ -54,26 +63,15 @@ field parse_field(std::string_view word) {
   return {field_kind::finite, *value};
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 }  // namespace
 
 parsed_line parse_line(std::string_view line) {
   line = trim_trailing_blanks(line);
   if (line.empty() || line.front() == '!') return {};
-  const std::vector<std::string_view> words = split_words(line);
-  if (words.size() != 2) return {line_kind::malformed, {}};
-  const field two_theta = parse_field(words[0]);
-  const field intensity = parse_field(words[1]);
+  const first_words words = split_words(line);
+  if (words.count != 2) return {line_kind::malformed, {}};
+  const field two_theta = parse_field(words.words[0]);
+  const field intensity = parse_field(words.words[1]);
   if (two_theta.kind == field_kind::malformed || intensity.kind == field_kind::malformed) {
     return {line_kind::malformed, {}};
   }
@@ -81,36 +79,6 @@ parsed_line parse_line(std::string_view line) {
     return {line_kind::unplottable, {}};
   }
   return {line_kind::point, {two_theta.value, intensity.value}};
-}
-
-pattern parse_pattern(std::string_view text) {
-  pattern result;
-  for (const std::string_view line : split_lines(text)) {
-    const parsed_line parsed = parse_line(line);
-    switch (parsed.kind) {
-      case line_kind::point:
-        result.points.push_back(parsed.point);
-        break;
-      case line_kind::unplottable:
-        ++result.unplottable_lines;
-        break;
-      case line_kind::malformed:
-        ++result.malformed_lines;
-        break;
-      case line_kind::blank_or_comment:
-        break;
-    }
-  }
-  return result;
-}
-
-std::vector<std::string> parse_plot_list(std::string_view text) {
-  std::vector<std::string> names;
-  for (const std::string_view line : split_lines(text)) {
-    const std::string_view name = trim_trailing_blanks(line);
-    if (!name.empty()) names.emplace_back(name);
-  }
-  return names;
 }
 
 }  // namespace curvista

@@ -1,14 +1,11 @@
 #pragma once
-// Reading the text files that tamrix writes: pattern files and plot lists.
+// The lines of the pattern files that tamrix writes.
 //
 // A pattern file is a block of comment lines (first character "!") followed by data lines of two
 // numbers, 2theta and intensity. A value that did not fit its field is written as asterisks, and
 // a non-finite one as NaN or Inf; such lines are skipped and counted. Lines end in CR LF.
 
-#include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace curvista {
 
@@ -29,19 +26,7 @@ struct parsed_line {
   data_point point;
 };
 
-struct pattern {
-  std::vector<data_point> points;
-  std::size_t unplottable_lines = 0;
-  std::size_t malformed_lines = 0;
-};
-
 // Classifies one line (its CR, if any, included or not).
 parsed_line parse_line(std::string_view line);
-
-pattern parse_pattern(std::string_view text);
-
-// The file names of a plot list, in order. Trailing blanks and CRs are not part of a name;
-// blank lines name nothing.
-std::vector<std::string> parse_plot_list(std::string_view text);
 
 }  // namespace curvista

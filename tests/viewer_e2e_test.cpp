@@ -82,7 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
         viewer_case{"name_with_a_blank",
                     {"in.txt", "my pattern.xy", "Plot"},
                     "argc=1\narg=[my pattern.xy]\n"},
-        viewer_case{"name_without_a_dot", {"in.txt", "res", "PLOT"}, "argc=1\narg=[res.xy]\n"}),
+        viewer_case{"name_without_a_dot", {"in.txt", "res", "PLOT"}, "argc=1\narg=[res.xy]\n"},
+        // A name that begins with "-" is written so that the viewer cannot take it for an
+        // option; every other name, however odd, is passed as it is.
+        viewer_case{
+            "name_beginning_with_a_dash", {"in.txt", "-h.xy", "PLOT"}, "argc=1\narg=[./-h.xy]\n"},
+        viewer_case{"name_beginning_with_a_pipe",
+                    {"in.txt", "|touch X.xy", "PLOT"},
+                    "argc=1\narg=[|touch X.xy]\n"},
+        viewer_case{
+            "name_with_a_dash_inside", {"in.txt", "a-b", "PLOT"}, "argc=1\narg=[a-b.xy]\n"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(viewer, without_plot_or_plot_all_nothing_is_started) {
@@ -115,6 +124,13 @@ TEST(viewer, a_viewer_that_cannot_be_started_is_reported_and_the_run_still_succe
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
             "Unable to spawn process: curvista tamrix.buf 1#00000002 ... Continue? (y/n) \n");
+
+  // The message shows the command line as started, a leading "-" written as "./-".
+  result = run_tamrix_binary(dir, {"in.txt", "-h.xy", "PLOT"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "Unable to spawn process: curvista ./-h.xy#00000002 ... Continue? (y/n) \n");
+  EXPECT_TRUE(result.out.ends_with("\n  -h.xy file has been created.\n\n"));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# End-to-end test of curvista: runs the real binary with the real gnuplot on files written in
-# tamrix's exact format, in a fresh temporary directory.
-# Usage: curvista_e2e.sh PATH_TO_CURVISTA
+# End-to-end test of curvista: runs the real binary on files written in tamrix's exact format,
+# in a fresh temporary directory, with the real gnuplot and with a stand-in gnuplot that logs
+# the exact commands it is given. With a tamrix binary, also the hand-off from tamrix.
+# Usage: curvista_e2e.sh PATH_TO_CURVISTA [PATH_TO_TAMRIX]
 set -u
 
-if [[ $# -ne 1 || ! -x $1 ]]; then
-  echo "usage: $0 PATH_TO_CURVISTA (an executable)" >&2
+if [[ $# -lt 1 || $# -gt 2 || ! -x $1 ]]; then
+  echo "usage: $0 PATH_TO_CURVISTA [PATH_TO_TAMRIX] (executables)" >&2
   exit 2
 fi
 if ! command -v gnuplot >/dev/null 2>&1; then
@@ -14,11 +15,13 @@ if ! command -v gnuplot >/dev/null 2>&1; then
 fi
 
 curvista=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+tamrix=
+[[ $# -eq 2 ]] && tamrix=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 
 unset DISPLAY WAYLAND_DISPLAY
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/curvista_e2e.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 passed=0
@@ -176,14 +179,14 @@ check "without gnuplot on PATH: exit 2 and a message naming the package" \
 
 run
 check "no argument is bad usage: exit 2 with the usage text" \
-  bash -c '[[ $1 -eq 2 && $2 == *"usage: curvista [--png PNGFILE] FILE"* ]]' _ "$status" "$err"
+  bash -c '[[ $1 -eq 2 && $2 == *"usage: curvista [--png PNGFILE] [--] FILE"* ]]' _ "$status" "$err"
 run tamrix.buf 2
 check "a plot list followed by anything but 1 is bad usage" test "$status" -eq 2
 run --bogus tamrix.xy
 check "an unknown option is bad usage" test "$status" -eq 2
 run --help
 check "--help prints the usage on stdout, exit 0" \
-  bash -c '[[ $1 -eq 0 && $2 == *"curvista [--png PNGFILE] LIST 1"* ]]' _ "$status" "$out"
+  bash -c '[[ $1 -eq 0 && $2 == *"curvista [--png PNGFILE] [--] LIST 1"* ]]' _ "$status" "$out"
 run --version
 check "--version prints the version" bash -c '[[ $1 -eq 0 && $2 == "curvista "* ]]' _ "$status" "$out"
 
@@ -234,6 +237,274 @@ if ! gnuplot -e 'set print "-"; print GPVAL_TERMINALS' | grep -qwE 'qt|x11'; the
     test "$status" -eq 0 -a "$(cat stdout.txt)" = tamrix.png -a \
     "$(cat stderr.txt)" = "curvista: gnuplot has no window terminal (install gnuplot-qt); writing a PNG instead"
 fi
+
+# ---- the logging stand-in ----
+# A gnuplot that offers PNG terminals only, records the exact commands of the drawing run in
+# $log/script.gp and writes a small file where `set output` names it, reading the name back
+# as gnuplot reads a single-quoted string (a doubled quote is one quote).
+log=$work/gnuplot_log
+mkdir "$log" log_bin
+cat >log_bin/gnuplot <<LOGGER
+#!/bin/sh
+export LC_ALL=C
+cat >"$log/input"
+if grep -q GPVAL_TERMINALS "$log/input"; then echo " dumb png pngcairo"; exit 0; fi
+mv "$log/input" "$log/script.gp"
+out=\$(sed -n "s/^set output '\\(.*\\)'\\\$/\\1/p" "$log/script.gp" | sed "s/''/'/g")
+if [ -n "\$out" ]; then printf 'stand-in PNG' >"\$out"; fi
+LOGGER
+chmod +x log_bin/gnuplot
+real_path=$PATH
+logged_path="$work/log_bin:$PATH"
+
+# Every file below the current directory with its checksum, to see what a run changed.
+snapshot() { find . \( -type f -o -type l \) -printf '%T@ %s %P\n' | LC_ALL=C sort; }
+
+# A file that a hijacked gnuplot command would create: it must never exist.
+no_command_ran() { [[ -z $(find "$work" -name 'RAN*') && -z $(ls -A "$work/home") ]]; }
+mkdir home
+export HOME=$work/home
+
+# Runs curvista in a fresh copy of the fixtures directory with the given PATH; leaves the
+# changes of the directory in $changes (the lines of files added or changed).
+run_in_fresh_copy() {
+  local path=$1
+  shift
+  rm -rf case && cp -a fixtures case && cd case || return 1
+  local before
+  before=$(snapshot)
+  rm -f "$log/script.gp"
+  PATH=$path "$curvista" "$@" >../stdout.txt 2>../stderr.txt
+  status=$?
+  out=$(cat ../stdout.txt)
+  err=$(cat ../stderr.txt)
+  changes=$(LC_ALL=C comm -13 <(echo "$before") <(snapshot) | cut -d' ' -f3-)
+  cd ..
+}
+
+# ---- file names that gnuplot would interpret ----
+# Each name below means something to gnuplot somewhere: a leading | < ~ in a file name, quotes,
+# backslashes, backquotes, @ macros, ; and # on a command line, enhanced-text markup, the name
+# of a data block and its end marker, bytes that are not UTF-8. Each is drawn with the real
+# gnuplot (a real PNG at exactly the expected name, nothing else written, no command run) and
+# with the logging stand-in (the exact `set output`, `set title` and `plot` titles).
+mkdir fixtures
+hostile_names=(
+  '|touch RAN.xy'
+  '<touch RAN.xy'
+  '~RAN.xy'
+  "it's.xy"
+  'x";system("touch RAN")".xy'
+  'q`touch RAN`.xy'
+  'm@GPVAL_PWD.xy'
+  'e^{u}_{d}&{s}~a\b.xy'
+  's;touch RAN #c.xy'
+  'ends\'
+  '$curve1.xy'
+  'EOD'
+  $'\xff\xfe.xy'
+)
+for name in "${hostile_names[@]}"; do write_pattern "fixtures/$name" "29.875 1" "30.0 5"; done
+write_pattern fixtures/-h.xy "29.875 1" "30.0 5"
+mkdir 'fixtures/~'  # gnuplot would write ~/NAME into the home directory
+write_pattern fixtures/$'new\nline.xy' "29.875 1" "30.0 5"
+printf '%s\r\n' "${hostile_names[@]}" >'fixtures/|touch RAN.buf'
+hostile_titles=("${hostile_names[@]}")
+hostile_titles[-1]='??.xy'  # bytes that are not UTF-8 are shown as ?
+
+# The single-quoted gnuplot string of a text: each quote doubled.
+quoted() { local q="'"; echo "'${1//$q/$q$q}'"; }
+
+# hostile_case DESCRIPTION PNG OUTPUT_LINE TITLE ARGS...: drawing ARGS writes the PNG named PNG
+# (printed as such) and the script holds OUTPUT_LINE and the title TITLE.
+hostile_case() {
+  local what=$1 png=$2 output_line=$3 title=$4
+  shift 4
+  local written=$png png_file=case/$png
+  [[ $png == /* ]] && written= png_file=$png
+  run_in_fresh_copy "$real_path" "$@"
+  check "$what, real gnuplot: exit 0, the PNG's name printed, nothing else written" \
+    test "$status" -eq 0 -a "$out" = "$png" -a -z "$err" -a "$changes" = "$written"
+  check "$what, real gnuplot: the PNG is 1000x600" is_png_1000x600 "$png_file"
+  check "$what, real gnuplot: no command ran" no_command_ran
+
+  run_in_fresh_copy "$logged_path" "$@"
+  check "$what, stand-in: exit 0 and only the PNG written" \
+    test "$status" -eq 0 -a "$out" = "$png" -a "$changes" = "$written"
+  check "$what, stand-in: $output_line" grep -qxF -- "$output_line" "$log/script.gp"
+  check "$what, stand-in: the title is the quoted name, enhanced text off" \
+    grep -qxF -- "set title $(quoted "$title") noenhanced" "$log/script.gp"
+  check "$what, stand-in: the terminal has enhanced text off" \
+    grep -qx "set terminal pngcairo noenhanced size 1000,600" "$log/script.gp"
+}
+
+hostile_case "a name beginning with |" '|touch RAN.png' "set output './|touch RAN.png'" \
+  '|touch RAN.xy' '|touch RAN.xy'
+hostile_case "a name beginning with <" '<touch RAN.png' "set output './<touch RAN.png'" \
+  '<touch RAN.xy' '<touch RAN.xy'
+hostile_case "a name beginning with ~" '~RAN.png' "set output './~RAN.png'" '~RAN.xy' '~RAN.xy'
+hostile_case "a name with a quote" "it's.png" "set output './it''s.png'" "it's.xy" "it's.xy"
+hostile_case "a name with double quotes and a command" 'x";system("touch RAN")".png' \
+  "set output './x\";system(\"touch RAN\")\".png'" 'x";system("touch RAN")".xy' \
+  'x";system("touch RAN")".xy'
+hostile_case "a name with backquotes" 'q`touch RAN`.png' "set output './q\`touch RAN\`.png'" \
+  'q`touch RAN`.xy' 'q`touch RAN`.xy'
+hostile_case "a name with an @ macro" 'm@GPVAL_PWD.png' "set output './m@GPVAL_PWD.png'" \
+  'm@GPVAL_PWD.xy' 'm@GPVAL_PWD.xy'
+hostile_case "a name with enhanced-text markup" 'e^{u}_{d}&{s}~a\b.png' \
+  "set output './e^{u}_{d}&{s}~a\\b.png'" 'e^{u}_{d}&{s}~a\b.xy' 'e^{u}_{d}&{s}~a\b.xy'
+hostile_case "a name with ; and #" 's;touch RAN #c.png' "set output './s;touch RAN #c.png'" \
+  's;touch RAN #c.xy' 's;touch RAN #c.xy'
+hostile_case "a name ending in a backslash" 'ends\.png' "set output './ends\\.png'" 'ends\' 'ends\'
+hostile_case "a name that is a data block's" '$curve1.png' "set output './\$curve1.png'" \
+  '$curve1.xy' '$curve1.xy'
+hostile_case "a name that ends a data block" 'EOD.png' "set output './EOD.png'" 'EOD' 'EOD'
+hostile_case "a name that is not UTF-8, shown with ? in titles" $'\xff\xfe.png' \
+  $'set output \'./\xff\xfe.png\'' '??.xy' $'\xff\xfe.xy'
+hostile_case "--png beginning with |" '|touch RAN' "set output './|touch RAN'" "it's.xy" \
+  --png '|touch RAN' "it's.xy"
+hostile_case "--png beginning with <" '<RAN.png' "set output './<RAN.png'" "it's.xy" \
+  --png='<RAN.png' "it's.xy"
+hostile_case "--png beginning with ~/" '~/tilde.png' "set output './~/tilde.png'" "it's.xy" \
+  --png '~/tilde.png' "it's.xy"
+hostile_case "a file name beginning with - after --" '-h.png' "set output './-h.png'" '-h.xy' \
+  -- -h.xy
+hostile_case "a name with a line feed, drawn into a named PNG" 'nl.png' "set output './nl.png'" \
+  'new?line.xy' --png nl.png $'new\nline.xy'
+hostile_case "a plot list of every such name, itself named |..." '|touch RAN.buf.png' \
+  "set output './|touch RAN.buf.png'" '|touch RAN.xy' '|touch RAN.buf' 1
+check "the plot list's curves are titled with its names, in order, enhanced text off" \
+  bash -c 'for name in "${@:2}"; do q="'"'"'"; printf "%s" "title '"'"'${name//$q/$q$q}'"'"' noenhanced"; done >expected.txt
+    grep -a "^plot " "$1" | sed -E "s/(^plot |, )\\\$curve[0-9]+ using 1:2 with lines linewidth 1.5 linecolor rgb '"'"'#[0-9a-f]{6}'"'"' //g" >seen.txt
+    printf "%s" "$(cat seen.txt)" | cmp -s - expected.txt' _ "$log/script.gp" "${hostile_titles[@]}"
+
+png_dir="$work/abs dir it's"
+mkdir "$png_dir"
+hostile_case "an absolute --png" "$png_dir/|x.png" "set output '${png_dir//\'/\'\'}/|x.png'" \
+  "it's.xy" --png "$png_dir/|x.png" "it's.xy"
+rm -rf "$png_dir"
+
+# ---- a long pattern ----
+# 200001 points: gnuplot is given at most 4 points per run of 4096, among them the first, the
+# last and the highest point, and draws them.
+awk 'BEGIN { printf "! header\r\n"; for (i = 0; i <= 200000; ++i) printf "  %15.5f  %15.5f\r\n", 10 + i * 0.0005, (i == 123457 ? 99999 : 100 + (i * 7919) % 1000) }' >fixtures/long.xy
+run_in_fresh_copy "$logged_path" long.xy
+check "a long pattern, stand-in: one data block of at most 16384 points" \
+  bash -c 'n=$(sed -n "/^\$curve1 << EOD$/,/^EOD$/p" "$1" | wc -l); ((n > 4096 && n <= 16384 + 2))' _ "$log/script.gp"
+check "a long pattern, stand-in: its first, highest and last points are kept" \
+  bash -c 'grep -qx "10 100" "$1" && grep -qx "71.7285 99999" "$1" && grep -qx "110 100" "$1"' _ \
+  "$log/script.gp"
+run_in_fresh_copy "$real_path" long.xy
+check "a long pattern, real gnuplot: drawn into long.png" \
+  test "$status" -eq 0 -a "$out" = long.png -a -z "$err" -a "$changes" = long.png
+check "a long pattern, real gnuplot: long.png is 1000x600" is_png_1000x600 case/long.png
+
+# ---- from tamrix to curvista ----
+# tamrix starts the viewer on the pattern file; names beginning with | and - reach curvista
+# as files, with the real gnuplot and with the stand-in.
+if [[ -n $tamrix ]]; then
+  viewer_path="$(dirname "$curvista"):$real_path"
+  # wait_for FILE: the viewer is not waited for by tamrix
+  wait_for() { for _ in $(seq 200); do [[ -s $1 ]] && return 0; sleep 0.05; done; return 1; }
+  for route in "|touch RAN.xy:|touch RAN.png:./|touch RAN.png" "-h.xy:-h.png:./-h.png"; do
+    IFS=: read -r pattern png gnuplot_png <<<"$route"
+    rm -rf via_tamrix && mkdir via_tamrix
+    printf 'MIN = 10\nMAX = 10.1\nSTEP = 0.05\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n' >via_tamrix/in.txt
+    (cd via_tamrix && PATH=$viewer_path "$tamrix" in.txt "$pattern" PLOT >/dev/null 2>&1)
+    wait_for "via_tamrix/$png"
+    sleep 0.3
+    check "tamrix PLOT on $pattern: curvista draws it into a 1000x600 $png with the real gnuplot" \
+      is_png_1000x600 "via_tamrix/$png"
+    check "tamrix PLOT on $pattern: no command ran" no_command_ran
+    rm -rf via_tamrix && mkdir via_tamrix && rm -f "$log/script.gp"
+    printf 'MIN = 10\nMAX = 10.1\nSTEP = 0.05\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n' >via_tamrix/in.txt
+    (cd via_tamrix && PATH="$work/log_bin:$viewer_path" "$tamrix" in.txt "$pattern" PLOT >/dev/null 2>&1)
+    wait_for "$log/script.gp"
+    check "tamrix PLOT on $pattern, stand-in: set output '$gnuplot_png'" \
+      grep -qxF -- "set output '$gnuplot_png'" "$log/script.gp"
+  done
+fi
+
+# ---- bad input ----
+# Each hostile or broken input: its one-line message, its exit status, and nothing written or
+# changed, with the real gnuplot and with the stand-in (which must not even be asked to open an
+# output).
+ln -s tamrix.xy fixtures/link.png
+write_pattern fixtures/victim.xy "29.875 1" "30.0 5"
+cp tamrix.xy tamrix.bac tamrix_01.xy tamrix_02.xy tamrix.buf fixtures/
+rm -f fixtures/hard.png && ln fixtures/tamrix_01.xy fixtures/hard.png
+write_pattern fixtures/headers_only.xy
+mkdir fixtures/adir
+write_pattern fixtures/self.buf.png "29.875 1" "30.0 5"
+printf '%s\r\n' tamrix.xy self.buf.png >fixtures/self.buf
+printf '%s\r\n' tamrix.xy missing.xy >fixtures/missing.buf
+printf '%s\r\n' tamrix.xy /dev/zero >fixtures/zero.buf
+printf '\r\n  \r\n' >fixtures/empty.buf
+printf 'tamrix.xy\r\ntamrix.xy\0.evil\r\n' >fixtures/nul.buf
+for _ in $(seq 101); do printf 'tamrix.xy\r\n'; done >fixtures/many.buf
+{ printf '! header\r\n  29.875  1.0\r\n'; head -c 2000000 /dev/zero | tr '\0' ' '; } >fixtures/long_line.xy
+
+usage=$("$curvista" --help)
+# bad_input STATUS MESSAGE ARGS...: a usage error (status 2) is followed by the usage.
+bad_input() {
+  local expected_status=$1 message=$2
+  shift 2
+  local expected_err="curvista: $message"
+  [[ $expected_status -eq 2 ]] && expected_err+=$'\n'"$usage"
+  local gnuplot_path shown
+  shown=$(printf '%q ' "$@")
+  for gnuplot_path in "$real_path" "$logged_path"; do
+    local which=real
+    [[ $gnuplot_path == "$logged_path" ]] && which=stand-in
+    run_in_fresh_copy "$gnuplot_path" "$@"
+    check "bad input ($which gnuplot) $shown: exit $expected_status, \"$message\"" \
+      test "$status" -eq "$expected_status" -a "$err" = "$expected_err" -a -z "$out"
+    check "bad input ($which gnuplot) $shown: nothing written or changed" test -z "$changes"
+  done
+  check "bad input $shown: the stand-in was not asked to draw" \
+    bash -c '[[ ! -e $1 ]] || ! grep -qE "^(set output|set terminal|plot)" "$1"' _ "$log/script.gp"
+}
+bad_input 1 "cannot read missing.xy: No such file or directory" missing.xy
+bad_input 1 "cannot read adir: Is a directory" adir
+bad_input 1 "headers_only.xy holds no data line" headers_only.xy
+bad_input 1 "/dev/zero: line 1 has no line end within its first 1 MiB; this is not a pattern file" \
+  --png zero.png /dev/zero
+bad_input 1 "long_line.xy: line 3 has no line end within its first 1 MiB; this is not a pattern file" \
+  long_line.xy
+bad_input 1 "the plot list /dev/zero: line 1 has no line end within its first 1 MiB; this is not a plot list" \
+  --png zero.png /dev/zero 1
+bad_input 1 "/dev/zero: line 1 has no line end within its first 1 MiB; this is not a pattern file" \
+  zero.buf 1
+bad_input 1 "the plot list missing.buf names missing.xy, which cannot be read: No such file or directory" \
+  missing.buf 1
+bad_input 1 "cannot read the plot list none.buf: No such file or directory" none.buf 1
+bad_input 1 "the plot list empty.buf names no file" empty.buf 1
+bad_input 1 "the plot list nul.buf: line 2 holds a NUL byte, which no file name can hold" nul.buf 1
+bad_input 1 "the plot list many.buf names more than 100 files" many.buf 1
+bad_input 1 "the PNG victim.xy is the same file as victim.xy, which it draws; name another with --png" \
+  --png victim.xy victim.xy
+bad_input 1 "the PNG tamrix_01.xy is the same file as tamrix_01.xy, which it draws; name another with --png" \
+  --png tamrix_01.xy tamrix.buf 1
+bad_input 1 "the PNG tamrix.buf is the same file as the plot list tamrix.buf; name another with --png" \
+  --png tamrix.buf tamrix.buf 1
+bad_input 1 "the PNG link.png is the same file as tamrix.xy, which it draws; name another with --png" \
+  --png link.png tamrix.xy
+bad_input 1 "the PNG hard.png is the same file as tamrix_01.xy, which it draws; name another with --png" \
+  --png hard.png tamrix.buf 1
+bad_input 1 "the PNG self.buf.png is the same file as self.buf.png, which it draws; name another with --png" \
+  self.buf 1
+bad_input 1 "the PNG path a?b.png holds a control character; name another with --png" \
+  --png $'a\nb.png' tamrix.xy
+bad_input 2 "unknown option -. in -h.xy (write -- before a file name that begins with -)" -h.xy
+bad_input 2 "unknown option --bogus (write -- before a file name that begins with -)" --bogus tamrix.xy
+bad_input 2 "no file given"
+bad_input 2 "no file given" --png out.png
+bad_input 2 "too many arguments" tamrix.buf 1 tamrix.xy
+bad_input 2 "the argument after a plot list must be 1" tamrix.buf 2
+bad_input 2 "--png needs a file name" tamrix.xy --png
+bad_input 2 "--png needs a file name" --png= tamrix.xy
+bad_input 2 "--png is given twice" --png a.png --png b.png tamrix.xy
+bad_input 2 "an empty file name" ''
 
 echo "curvista_e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

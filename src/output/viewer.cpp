@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/run_files.h"
@@ -16,8 +17,15 @@ namespace tamrix {
 
 namespace {
 
+// A name that begins with "-" would be taken by the viewer for an option: it is given as
+// "./NAME", the same file. Every other name is passed as it is.
+std::string viewer_file_argument(std::string_view name) {
+  if (name.starts_with('-')) return "./" + std::string(name);
+  return std::string(name);
+}
+
 std::vector<std::string> viewer_arguments(const run_settings& settings) {
-  if (settings.plot_flag) return {"curvista", std::string(trimmed(settings.output_name))};
+  if (settings.plot_flag) return {"curvista", viewer_file_argument(trimmed(settings.output_name))};
   if (settings.plot_all_flag) return {"curvista", std::string(plot_list_name), "1"};
   return {};
 }

@@ -6,7 +6,8 @@
 
 namespace tamrix {
 
-// With PLOT: "curvista" and the pattern file name as one word; with PLOT_ALL: "curvista",
+// With PLOT: "curvista" and the pattern file name as one word (written "./NAME" when it begins
+// with "-", so that it cannot be taken for an option); with PLOT_ALL: "curvista",
 // "tamrix.buf", "1"; otherwise nothing. The viewer is looked up on PATH and started without a
 // shell, in a session of its own, with none of the run's files; it is not waited for. When it
 // cannot be started, the reason is written to `err_fd` with the question " ... Continue?

@@ -125,7 +125,7 @@ bool is_regular_file(const std::string& path) {
 }
 
 // "tamrix: fuzz.txt:LINE:COLUMN: MESSAGE\n    LINE TEXT\n    CARET LEAD^", at the line read last.
-void check_diagnostic(const std::string& d, int line_number, const std::string& line) {
+void check_diagnostic(const std::string& d, std::int64_t line_number, const std::string& line) {
   const std::string head =
       "tamrix: " + std::string(source) + ":" + std::to_string(line_number) + ":";
   if (d.rfind(head, 0) != 0) finding("the diagnostic does not name the line read last", d);
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tamrix::run_settings settings;
   tamrix::reflection_table table;
   std::optional<tamrix::run_stop> stop;
-  int lines_read = 0;
+  std::int64_t lines_read = 0;
   {
     tamrix::line_reader file(fd);
     tamrix::console con(dev_null(), dev_null(), false);
@@ -238,11 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // changed nothing.
   const bool refused_first_line =
       stop && lines_read == 1 && lines.front().starts_with("\xEF\xBB\xBF");
-  const int lines_used = refused_first_line ? 0 : lines_read;
+  const std::int64_t lines_used = refused_first_line ? 0 : lines_read;
   line_model seen;
   int reflection_lines = 0;
   bool last_is_reflection = false;
-  for (int i = 0; i < lines_used; ++i) {
+  for (std::int64_t i = 0; i < lines_used; ++i) {
     const line_model m = classify(lines[static_cast<std::size_t>(i)]);
     seen.min |= m.min;
     seen.max |= m.max;

@@ -167,6 +167,16 @@ naming_outcome settle_names(const words& typed, std::string_view answers = {},
 
 using testing::cwd_guard;
 
+// DIR/ddd.../ddd.../ddd.../LEAF, more than 300 characters, its directories made.
+std::string long_path_to(const testing::temp_dir& dir, std::string_view leaf) {
+  std::string path = dir.path();
+  for (int level = 0; level < 3; ++level) {
+    path += "/" + std::string(100, static_cast<char>('d' + level));
+    ::mkdir(path.c_str(), 0755);
+  }
+  return path + "/" + std::string(leaf);
+}
+
 constexpr std::string_view prompt_shown = " > Enter name file containing the reflexion list: ";
 
 // The format line of the missing-file message, after a line that is open.
@@ -214,13 +224,60 @@ TEST(choix_des_fichiers, appends_xy_only_to_a_pattern_name_without_a_dot) {
   }
 }
 
-TEST(choix_des_fichiers, cuts_a_long_pattern_name_with_its_extension_to_256) {
+// A name of more than 256 characters is used whole: cut, it would name another file.
+TEST(choix_des_fichiers, keeps_long_names_whole) {
+  const testing::temp_dir dir;
+  const std::string in = long_path_to(dir, "in.txt");
+  ASSERT_GT(in.size(), 300u);
+  dir.write(in.substr(dir.path().size() + 1), "");
+  const std::string name(255, 'n');
+  struct row {
+    words typed;
+    std::string answers;
+    std::string input_name;
+    std::string output_name;
+  };
+  const row rows[] = {
+      {{in, name}, "", in, name + ".xy"},
+      {{in, in + "/../out.dat"}, "", in, in + "/../out.dat"},
+      {{"plot"}, in + "\n", in, "tamrix.xy"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "words " << joined(r.typed));
+    const naming_outcome got = settle_names(r.typed, r.answers);
+    ASSERT_FALSE(got.stop.has_value());
+    EXPECT_EQ(got.settings.input_name, r.input_name);
+    EXPECT_EQ(got.settings.output_name, padded_name(r.output_name));
+  }
+}
+
+// A name longer than the system takes is no missing file: no name of a file can be that long,
+// so the run stops with the system's reason, whether the name was a word or an answer.
+TEST(choix_des_fichiers, stops_at_an_input_name_the_system_refuses) {
   const testing::temp_dir dir;
   dir.write("in.txt", "");
-  const std::string name(255, 'n');
-  const naming_outcome got = settle_names({dir / "in.txt", name});
-  ASSERT_FALSE(got.stop.has_value());
-  EXPECT_EQ(got.settings.output_name, name + ".");
+  const std::string component(256, 'c');
+  const std::string path = "./" + std::string(4100, '/') + "in.txt";
+  struct row {
+    words typed;
+    std::string answers;
+    std::string name;
+  };
+  const row rows[] = {
+      {{component}, "", component},
+      {{"plot", dir / component}, "", dir / component},
+      // A path beyond 4095 bytes, though every component is short.
+      {{path}, "", path},
+      {{}, component + "bbbb\n" + (dir / "in.txt") + "\n", component + "bbbb"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "name of " << r.name.size() << " bytes");
+    const naming_outcome got = settle_names(r.typed, r.answers);
+    ASSERT_TRUE(got.stop.has_value());
+    EXPECT_EQ(got.stop->status, exit_file_error);
+    EXPECT_EQ(got.stop->diagnostic, "tamrix: cannot open \"" + r.name + "\": File name too long");
+    EXPECT_EQ(got.shown, r.typed.empty() ? std::string(prompt_shown) + "\n" : "");
+  }
 }
 
 TEST(choix_des_fichiers, stops_when_the_named_input_file_is_missing) {
@@ -312,17 +369,6 @@ TEST(choix_des_fichiers, keeps_the_leading_blanks_of_an_answer) {
   EXPECT_EQ(got.settings.input_name, padded("  lead.txt"));
   const std::string p(prompt_shown);
   EXPECT_EQ(got.shown, p + asked_again("lead.txt") + "\n");
-}
-
-TEST(choix_des_fichiers, takes_the_first_256_characters_of_an_answer) {
-  const testing::temp_dir dir;
-  const std::string name(256, 'a');
-  // A name this long cannot be a file name; the message shows what was taken.
-  const naming_outcome got = settle_names({}, name + "bbbb\n");
-  ASSERT_TRUE(got.stop.has_value());
-  EXPECT_EQ(got.stop->status, exit_end_of_input);
-  const std::string p(prompt_shown);
-  EXPECT_EQ(got.shown, p + asked_again(name) + "\n");
 }
 
 TEST(choix_des_fichiers, stops_at_the_end_of_the_console_input) {

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -185,6 +187,53 @@ TEST(line_reader, joins_cr_and_lf_split_across_two_reads) {
   EXPECT_EQ(reader.line_number(), 3);
 }
 
+// A line of 1 MiB is still a line, in either form; one character more is none, and the reader
+// says so at once instead of reading on (from /dev/zero it would read for ever).
+TEST(line_reader, refuses_a_line_longer_than_1_mib) {
+  const testing::temp_dir dir;
+  struct row {
+    line_form form;
+    std::size_t length;  // of the first line
+    read_result result;
+    std::size_t kept;  // characters of the first line delivered
+  };
+  const row rows[] = {
+      {line_form::cut, max_line_length, read_result::line, text_length},
+      {line_form::cut, max_line_length + 1, read_result::too_long, text_length},
+      {line_form::whole, max_line_length, read_result::line, max_line_length},
+      {line_form::whole, max_line_length + 1, read_result::too_long, max_line_length},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "length " << r.length << ", whole " << (r.form == line_form::whole));
+    dir.write("long.txt", "first\n" + std::string(r.length, 'w') + "\nafter\n");
+    const int fd = ::open((dir / "long.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    line_reader reader(fd, r.form);
+    std::string line;
+    ASSERT_EQ(reader.read_line(line), read_result::line);
+    EXPECT_EQ(reader.read_line(line), r.result);
+    EXPECT_EQ(line, std::string(r.kept, 'w'));
+    EXPECT_EQ(reader.line_number(), 2);
+    if (r.result == read_result::line) {
+      ASSERT_EQ(reader.read_line(line), read_result::line);
+      EXPECT_EQ(line, padded("after"));
+    }
+    ::close(fd);
+  }
+  const int zero = ::open("/dev/zero", O_RDONLY);
+  ASSERT_GE(zero, 0);
+  line_reader reader(zero);
+  std::string line;
+  EXPECT_EQ(reader.read_line(line), read_result::too_long);
+  EXPECT_EQ(line, std::string(text_length, '\0'));
+  EXPECT_EQ(reader.line_number(), 1);
+  ::close(zero);
+}
+
+// Line numbers go beyond the 32-bit range of a file of more than 2^31 lines.
+static_assert(std::is_same_v<decltype(std::declval<line_reader>().line_number()), std::int64_t>);
+
 TEST(line_reader, reports_a_read_error_with_its_reason) {
   const testing::temp_dir dir;
   const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -340,16 +389,14 @@ TEST(console, shows_the_prompt_before_waiting_for_input) {
   EXPECT_EQ(c.out.read_available(), "first\n> name: ");
 }
 
-TEST(console, reads_lines_by_the_line_reader_rules) {
+// Answers are names: a long one is read whole, a short one blank-filled to 256 characters.
+TEST(console, reads_lines_by_the_line_reader_rules_and_whole) {
   const std::string long_line(300, 'q');
-  console_on_pipes c(false, "a\r\nb\rc\n" + long_line + "\nlast");
+  console_on_pipes c(false, "a\r\nb\rc\n" + long_line + "  \nlast");
   std::vector<std::string> read;
   std::string line;
-  while (c.con.read_line(line) == read_result::line) {
-    EXPECT_EQ(line.size(), text_length);
-    read.emplace_back(trimmed(line));
-  }
-  EXPECT_EQ(read, (lines{"a", "b", "c", std::string(256, 'q'), "last"}));
+  while (c.con.read_line(line) == read_result::line) read.push_back(line);
+  EXPECT_EQ(read, (lines{padded("a"), padded("b"), padded("c"), long_line + "  ", padded("last")}));
 }
 
 TEST(console, writes_long_output_whole_and_in_order) {

@@ -84,6 +84,30 @@ TEST(LocatedDiagnostic, EmptyLineStillGetsItsCaretLine) {
             "    ^");
 }
 
+// A file of more than 2^31 lines is named at its true line, not at a wrapped one.
+TEST(LocatedDiagnostic, NamesLinesBeyondTwoToThe31) {
+  read_place where = place_of("x");
+  where.line = (std::int64_t{1} << 32) + 5;
+  EXPECT_EQ(located_diagnostic(where, 0, "m"),
+            "tamrix: refl.txt:4294967301:1: m\n"
+            "    x\n"
+            "    ^");
+}
+
+TEST(RefuseLongLine, StopsWithALocatedDiagnostic) {
+  const std::string line(300, 'z');
+  read_place where = place_of(line);
+  where.line = 3;
+  try {
+    refuse_long_line(where);
+    FAIL() << "no stop";
+  } catch (const run_stop& stop) {
+    EXPECT_EQ(stop.status, exit_bad_value);
+    EXPECT_EQ(stop.diagnostic,
+              "tamrix: refl.txt:3:1: line is longer than 1 MiB\n    " + line + "\n    ^");
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reals
 

@@ -30,6 +30,8 @@ void read_points(line_reader& file, std::string_view path, background_point_tabl
     const read_result result = file.read_line(raw);
     if (result == read_result::error) stop_unreadable(path, file.error_number());
     if (result == read_result::end_of_input) break;
+    if (result == read_result::too_long)
+      refuse_long_line({path, file.line_number(), trimmed(raw), 0});
     refuse_byte_order_mark({path, file.line_number(), trimmed(raw), 0});
     const std::string line = without_leading_blanks(raw);
     if (line.front() == '!' || line.front() == '#') continue;

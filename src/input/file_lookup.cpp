@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <compare>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "run/file_naming.h"
@@ -46,34 +49,66 @@ std::vector<std::string_view> components_of(std::string_view name) {
   }
 }
 
-// The first path, in byte order of the entries at each level, that names a file and matches
-// `parts[index...]` below `path` without regard to case. A matching directory that leads to no
-// file does not end the search: the next match is tried.
-std::optional<std::string> match_from(const std::string& path,
-                                      const std::vector<std::string_view>& parts,
-                                      std::size_t index) {
-  const std::string_view component = parts[index];
-  const bool last = index + 1 == parts.size();
-  std::vector<std::string> candidates;
-  if (component.empty() || component == "." || component == "..") {
-    candidates.emplace_back(component);
-  } else {
-    candidates = matching_entries(path, component);
+// Where the search stands: the index of the next component and the directory it is looked for
+// in. Whether a file can be reached from here depends on nothing else, since the kernel
+// resolves ".." and symbolic links from the directory itself, not from the way it was reached.
+struct search_state {
+  std::size_t index;
+  dev_t device;
+  ino_t inode;
+  auto operator<=>(const search_state&) const = default;
+};
+
+// The search in byte order, remembering the states that led to no file. Each state is looked
+// into at most once, so the work is bounded by the components times the directories reached,
+// whatever the tree holds (symbolic link loops, many names differing only in letter case),
+// and the first path found is the one a search without the memo would find.
+class case_search {
+ public:
+  explicit case_search(std::vector<std::string_view> parts) : parts_(std::move(parts)) {}
+
+  // The first path, in byte order of the entries at each level, that names a file and matches
+  // the components from `index` on below `path` without regard to case. A matching directory
+  // that leads to no file does not end the search: the next match is tried.
+  std::optional<std::string> match_from(const std::string& path, std::size_t index) {
+    struct stat st {};
+    if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return std::nullopt;
+    const search_state state{index, st.st_dev, st.st_ino};
+    if (dead_ends_.contains(state)) return std::nullopt;
+    if (auto found = match_candidates(path, index)) return found;
+    dead_ends_.insert(state);
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<std::string> match_candidates(const std::string& path, std::size_t index) {
+    const bool last = index + 1 == parts_.size();
+    for (const std::string& candidate : candidates(path, parts_[index])) {
+      const std::string next = path + candidate;
+      if (last) {
+        if (file_exists(next)) return next;
+      } else if (auto found = match_from(next + '/', index + 1)) {
+        return found;
+      }
+    }
+    return std::nullopt;
+  }
+
+  static std::vector<std::string> candidates(const std::string& path, std::string_view component) {
+    if (component.empty() || component == "." || component == "..") {
+      return {std::string(component)};
+    }
+    std::vector<std::string> found = matching_entries(path, component);
     // A directory that cannot be listed may still be passed through by its typed name.
-    if (candidates.empty() && path_exists(path + std::string(component))) {
-      candidates.emplace_back(component);
+    if (found.empty() && path_exists(path + std::string(component))) {
+      found.emplace_back(component);
     }
+    return found;
   }
-  for (const std::string& candidate : candidates) {
-    const std::string next = path + candidate;
-    if (last) {
-      if (file_exists(next)) return next;
-    } else if (auto found = match_from(next + '/', parts, index + 1)) {
-      return found;
-    }
-  }
-  return std::nullopt;
-}
+
+  std::vector<std::string_view> parts_;
+  std::set<search_state> dead_ends_;
+};
 
 std::optional<std::string> match_components(std::string_view name) {
   if (name.empty()) return std::nullopt;
@@ -82,7 +117,7 @@ std::optional<std::string> match_components(std::string_view name) {
     root = "/";
     name.remove_prefix(1);
   }
-  return match_from(root, components_of(name), 0);
+  return case_search(components_of(name)).match_from(root, 0);
 }
 
 }  // namespace

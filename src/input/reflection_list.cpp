@@ -24,10 +24,10 @@ struct prepared_line {
   int leading = 0;    // blanks removed from the front
   std::size_t equals = std::string::npos;  // position of the first "=" in `upper`
   std::string_view source;
-  int number = 0;
+  std::int64_t number = 0;
 };
 
-prepared_line prepare(std::string raw, std::string_view source, int line_number) {
+prepared_line prepare(std::string raw, std::string_view source, std::int64_t line_number) {
   prepared_line line;
   line.raw = std::move(raw);
   const std::size_t first = line.raw.find_first_not_of(' ');
@@ -66,7 +66,7 @@ void read_back_file_line(const prepared_line& line, run_settings& settings, cons
   const std::string_view name = trimmed(value_text(line));
   const std::string_view typed_name = trimmed(std::string_view(line.typed).substr(line.equals + 1));
   if (const auto path = find_file_ignoring_case(typed_name, name)) {
-    settings.back_file = padded(name);
+    settings.back_file = padded_name(name);
     settings.back_file_path = *path;
     settings.back_type = 1;
     return;
@@ -156,6 +156,9 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
                                     "\": " + system_reason(file.error_number()));
     }
     if (result == read_result::end_of_input) return;
+    if (result == read_result::too_long) {
+      refuse_long_line({source, file.line_number(), trimmed(raw), 0});
+    }
     const prepared_line line = prepare(raw, source, file.line_number());
     refuse_byte_order_mark(line_place(line));
     switch (kind_of(line)) {

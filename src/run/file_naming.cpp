@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "text/fixed_text.h"
+#include "text/output_file.h"
 #include "text/record.h"
 #include "text/run_stop.h"
 
@@ -21,7 +23,18 @@ std::string name_from_word(const command_line& cmd, std::int32_t pos) {
     stop_run(exit_bad_value,
              "tamrix: empty file name (word " + std::to_string(pos) + " of the command line)");
   }
-  return padded(word);
+  return padded_name(word);
+}
+
+// A name the system refuses outright (a component or the whole path longer than it allows)
+// stops the run with the system's reason: no file can be opened under it, so neither "does
+// not exist" nor asking again would help.
+void stop_if_refused(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return;
+  struct stat st {};
+  if (::stat(std::string(name).c_str(), &st) == 0 || errno != ENAMETOOLONG) return;
+  stop_run(exit_file_error,
+           "tamrix: cannot open \"" + std::string(name) + "\": " + system_reason(ENAMETOOLONG));
 }
 
 void write_missing_file(console& con, std::string_view name) {
@@ -34,11 +47,18 @@ std::string ask_for_input_name(console& con) {
   for (;;) {
     con.write_record(list_line({prompt}));
     std::string answer;
-    if (con.read_line(answer) != read_result::line) {
+    const read_result result = con.read_line(answer);
+    if (result == read_result::too_long) {
+      stop_run(exit_bad_value,
+               "tamrix: the answer typed for the name of the reflection list file is longer "
+               "than 1 MiB");
+    }
+    if (result != read_result::line) {
       stop_run(exit_end_of_input,
                "tamrix: the input ended while waiting for the name of the reflection list file");
     }
     if (is_blank(answer)) continue;
+    stop_if_refused(trimmed(answer));
     if (file_exists(trimmed(answer))) return answer;
     write_missing_file(con, trimmed(answer));
     con.write_record("");
@@ -48,7 +68,7 @@ std::string ask_for_input_name(console& con) {
 // A name without a dot anywhere gets the extension ".xy".
 std::string with_pattern_extension(const std::string& name) {
   if (name.find('.') != std::string::npos) return name;
-  return padded(std::string(trimmed(name)) + ".xy");
+  return padded_name(std::string(trimmed(name)) + ".xy");
 }
 
 }  // namespace
@@ -67,6 +87,7 @@ void choix_des_fichiers(const command_line& cmd, run_settings& settings, console
   }
   settings.input_name = name_from_word(cmd, cmd.input_pos);
   if (cmd.output_pos != 0) settings.output_name = name_from_word(cmd, cmd.output_pos);
+  stop_if_refused(trimmed(settings.input_name));
   if (!file_exists(trimmed(settings.input_name))) {
     write_missing_file(con, trimmed(settings.input_name));
     con.write_record(list_line({stop_line}));

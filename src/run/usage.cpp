@@ -34,9 +34,9 @@ Exit statuses:
       too many grid points, an output file that is an input or is written twice)
   4   a character that cannot occur in a value
   8   a line without enough values, a number too large, an empty file name, more than six
-      background coefficients, a zero peak width
+      background coefficients, a zero peak width, a line longer than 1 MiB
   12  the console input ended while a file name was awaited
-  16  a file could not be created, opened, read or written
+  16  a file could not be created, opened, read or written, or its name is too long
   20  the memory the run needs could not be had
 )";
 }

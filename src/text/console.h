@@ -20,7 +20,7 @@ namespace tamrix {
 class console {
  public:
   console(int out_fd, int in_fd, bool input_is_terminal)
-      : out_fd_(out_fd), input_(in_fd), input_is_terminal_(input_is_terminal) {}
+      : out_fd_(out_fd), input_(in_fd, line_form::whole), input_is_terminal_(input_is_terminal) {}
   console(const console&) = delete;
   console& operator=(const console&) = delete;
 
@@ -35,7 +35,9 @@ class console {
   // Writes what is buffered. Called before reading, before a diagnostic and at the end.
   void flush();
 
-  // Reads the next input line (256 characters, blank-filled).
+  // Reads the next input line whole, blank-filled to 256 characters when shorter (an answer is
+  // a file name, and a name cut short names another file); read_result::too_long for a line
+  // beyond 1 MiB.
   read_result read_line(std::string& line);
 
   bool input_is_terminal() const { return input_is_terminal_; }

@@ -1,6 +1,7 @@
 #pragma once
-// Fixed-length texts: the buffers of lines and names are 256 characters, filled with blanks on
-// the right. Only the blank (code 32) counts as a blank.
+// Fixed-length texts: the buffers of lines are 256 characters, filled with blanks on the right;
+// a name is at least 256 characters, blank-filled when shorter and whole when longer, since a
+// name cut short names another file. Only the blank (code 32) counts as a blank.
 
 #include <cstddef>
 #include <string>
@@ -14,6 +15,14 @@ inline constexpr std::size_t text_length = 256;
 inline std::string padded(std::string_view s, std::size_t length = text_length) {
   std::string out(s.substr(0, length));
   out.resize(length, ' ');
+  return out;
+}
+
+// The name `s` whole, blank-filled to 256 characters when it is shorter; trimmed() gives it
+// back (its own trailing blanks aside, which are filling).
+inline std::string padded_name(std::string_view s) {
+  std::string out(s);
+  if (out.size() < text_length) out.resize(text_length, ' ');
   return out;
 }
 

@@ -26,7 +26,9 @@ bool line_reader::fill() {
 
 read_result line_reader::read_line(std::string& line) {
   line.clear();
-  bool any = false;  // a character or a line end was seen: this is a line
+  const std::size_t kept = form_ == line_form::cut ? text_length : max_line_length;
+  std::size_t length = 0;  // characters of the line so far, kept or not
+  bool any = false;        // a character or a line end was seen: this is a line
   for (;;) {
     if (begin_ == end_ && !fill()) break;
     // A line feed right after a carriage return ends nothing: the pair was one line end. On a
@@ -40,18 +42,22 @@ read_result line_reader::read_line(std::string& line) {
       }
     }
     const char c = buffer_[begin_++];
+    any = true;
     if (c == '\n' || c == '\r') {
       skip_line_feed_ = c == '\r';
-      any = true;
       break;
     }
-    any = true;
-    if (line.size() < text_length) line.push_back(c);
+    if (++length > max_line_length) {
+      ++line_number_;
+      if (line.size() < text_length) line.resize(text_length, ' ');
+      return read_result::too_long;
+    }
+    if (line.size() < kept) line.push_back(c);
   }
   if (error_number_ != 0) return read_result::error;
   if (!any) return read_result::end_of_input;
   ++line_number_;
-  line.resize(text_length, ' ');
+  if (line.size() < text_length) line.resize(text_length, ' ');
   return read_result::line;
 }
 

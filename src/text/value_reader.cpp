@@ -436,6 +436,10 @@ void refuse_byte_order_mark(const read_place& first_line) {
                               "text without one"));
 }
 
+void refuse_long_line(const read_place& where) {
+  stop_run(exit_bad_value, located_diagnostic(where, 0, "line is longer than 1 MiB"));
+}
+
 std::string located_diagnostic(const read_place& where, int column, std::string_view message) {
   std::string out = "tamrix: ";
   out += printable(where.source, false);

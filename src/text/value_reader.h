@@ -27,7 +27,7 @@ namespace tamrix {
 // Where a value list came from, for diagnostics.
 struct read_place {
   std::string_view source;     // the file name as the user gave it
-  int line = 0;                // 1-based line number in that file
+  std::int64_t line = 0;       // 1-based line number in that file
   std::string_view line_text;  // the line as read, shown under the diagnostic with a caret
   int column_offset = 0;       // column (0-based) of the value list's first character in line_text
 };
@@ -41,6 +41,10 @@ void read_values(std::string_view text, const read_place& where, std::span<const
 // order mark, which editors add and which no value can start with: the diagnostic says what
 // it is instead of naming an invisible character.
 void refuse_byte_order_mark(const read_place& first_line);
+
+// Stops the run (exit_bad_value) at a line longer than 1 MiB (the line reader's
+// read_result::too_long): no line of a real input file is, and reading on could last for ever.
+[[noreturn]] void refuse_long_line(const read_place& where);
 
 // The diagnostic text for a problem at `column` (0-based in line_text):
 //   tamrix: FILE:LINE:COLUMN: MESSAGE

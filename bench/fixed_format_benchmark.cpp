@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "output/data_line.h"
+#include "text/data_line.h"
 #include "text/fixed_format.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "text/write_sizes.h"
+#include "files/write_sizes.h"
 
 namespace {
 

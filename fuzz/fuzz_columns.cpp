@@ -17,7 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/macros_module.h"
+#include "text/columns.h"
+#include "text/letter_case.h"
 
 namespace {
 

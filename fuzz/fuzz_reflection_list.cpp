@@ -29,12 +29,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "input/reflection_list.h"
-#include "run/run_settings.h"
+#include "records/fixed_text.h"
+#include "records/run_settings.h"
 #include "text/console.h"
-#include "text/fixed_text.h"
 #include "text/line_reader.h"
-#include "text/run_stop.h"
 
 namespace {
 

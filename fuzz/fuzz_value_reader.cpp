@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/run_stop.h"
+#include "base/run_stop.h"
 #include "text/value_reader.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/temporary_files.h"
 #include "run/run_driver.h"
-#include "text/temporary_files.h"
 
 int main(int argc, char** argv) {
   // A console that went away must not kill the run before its files are complete.

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "support/test_support.h"
-#include "text/run_stop.h"
 
 namespace tamrix {
 namespace {

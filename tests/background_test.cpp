@@ -232,20 +232,5 @@ TEST(background_cursor, matches_the_plain_scan) {
   }
 }
 
-TEST(background_at, picks_the_model_by_back_type) {
-  struct row {
-    std::int32_t back_type;
-    float expected;
-  };
-  const row rows[] = {{0, 0.0f}, {1, 50.0f}, {2, 7.0f}, {3, 0.0f}, {-1, 0.0f}};
-  run_settings s = polynomial_settings(10.0f, 100.0f, {7.0f});
-  const background_point_table table = table_of({{20.0f, 50.0f}});
-  for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "back_type " << r.back_type);
-    s.back_type = r.back_type;
-    EXPECT_EQ(background_at(s, table, 40.0f), r.expected);
-  }
-}
-
 }  // namespace
 }  // namespace tamrix

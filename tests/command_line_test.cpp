@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_status.h"
+#include "base/run_stop.h"
+#include "base/system_io.h"
+#include "records/fixed_text.h"
 #include "run/file_naming.h"
 #include "support/test_support.h"
 #include "text/console.h"
-#include "text/fixed_text.h"
-#include "text/run_stop.h"
 
 namespace tamrix {
 namespace {
@@ -144,7 +146,7 @@ naming_outcome settle_names(const words& typed, std::string_view answers = {},
   naming_outcome outcome;
   pipe_fds out;
   pipe_fds in;
-  if (!write_all(in.write_end, answers)) throw std::runtime_error("write failed");
+  if (write_all(in.write_end, answers) != 0) throw std::runtime_error("write failed");
   in.close_write();
   {
     console con(out.write_end, in.read_end, terminal);

@@ -1,4 +1,5 @@
 #include "text/console.h"
+#include "base/system_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "records/fixed_text.h"
 #include "support/test_support.h"
-#include "text/fixed_text.h"
 #include "text/line_reader.h"
 
 namespace tamrix {
@@ -38,7 +39,7 @@ class pipe_ends {
   int read_end() const { return read_end_; }
   int write_end() const { return write_end_; }
 
-  void write(std::string_view bytes) const { ASSERT_TRUE(write_all(write_end_, bytes)); }
+  void write(std::string_view bytes) const { ASSERT_EQ(write_all(write_end_, bytes), 0); }
   void close_write() {
     if (write_end_ >= 0) ::close(write_end_);
     write_end_ = -1;

@@ -14,9 +14,9 @@
 #include "compute/background.h"
 #include "compute/grid.h"
 #include "compute/profile.h"
+#include "files/write_sizes.h"
 #include "support/test_support.h"
 #include "text/fixed_format.h"
-#include "text/write_sizes.h"
 
 namespace tamrix::testing {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "base/run_stop.h"
+#include "files/output_file.h"
 #include "support/test_support.h"
-#include "text/output_file.h"
-#include "text/run_stop.h"
 
 namespace tamrix::testing {
 namespace {

@@ -16,14 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "compute/profile.h"
-#include "input/file_lookup.h"
+#include "files/file_lookup.h"
+#include "records/fixed_text.h"
 #include "support/test_support.h"
 #include "text/console.h"
-#include "text/fixed_text.h"
+#include "text/letter_case.h"
 #include "text/line_reader.h"
-#include "text/macros_module.h"
-#include "text/run_stop.h"
 
 namespace tamrix {
 namespace {

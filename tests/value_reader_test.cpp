@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/run_stop.h"
+#include "base/run_stop.h"
 
 namespace tamrix {
 namespace {

@@ -130,15 +130,4 @@ float background_cursor::at(float x) {
   return scan_segments(table, xd, passed_ > 0 ? passed_ - 1 : 0);
 }
 
-float background_at(const run_settings& settings, const background_point_table& table, float x) {
-  switch (settings.back_type) {
-    case back_type_points:
-      return calcul_background(x, table);
-    case back_type_polynomial:
-      return polynomial_background(settings, x);
-    default:
-      return 0.0f;
-  }
-}
-
 }  // namespace tamrix

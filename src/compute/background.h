@@ -6,14 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/run_settings.h"
+#include "records/run_settings.h"
 
 namespace tamrix {
-
-// back_type codes of run_settings.
-inline constexpr std::int32_t back_type_none = 0;
-inline constexpr std::int32_t back_type_points = 1;
-inline constexpr std::int32_t back_type_polynomial = 2;
 
 // Interpolation tolerance in degrees, the float 1.0E-5: every break point is shifted up by it.
 inline constexpr float background_tolerance = 1.0E-5f;
@@ -59,9 +54,5 @@ class background_cursor {
   // 0-based: every point before this one had x - X > t at last_x_.
   std::int32_t passed_ = 0;
 };
-
-// The background of the grid point x by back_type: 1 interpolates in the table, 2 evaluates the
-// polynomial, any other value gives 0.
-float background_at(const run_settings& settings, const background_point_table& table, float x);
 
 }  // namespace tamrix

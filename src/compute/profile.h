@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "run/run_settings.h"
+#include "records/run_settings.h"
 
 namespace tamrix {
 

@@ -6,20 +6,16 @@
 #include <cerrno>
 #include <string>
 
-#include "text/fixed_text.h"
+#include "base/run_stop.h"
+#include "base/system_io.h"
+#include "base/unique_fd.h"
+#include "records/fixed_text.h"
 #include "text/line_reader.h"
-#include "text/output_file.h"
-#include "text/run_stop.h"
 #include "text/value_reader.h"
 
 namespace tamrix {
 
 namespace {
-
-[[noreturn]] void stop_unreadable(std::string_view path, int error) {
-  stop_run(exit_file_error,
-           "tamrix: cannot read \"" + std::string(path) + "\": " + system_reason(error));
-}
 
 // Reads the points of an open file. Leading blanks go before the comment test; letters are
 // read as they stand.
@@ -28,7 +24,7 @@ void read_points(line_reader& file, std::string_view path, background_point_tabl
   std::int32_t n = 0;
   for (;;) {
     const read_result result = file.read_line(raw);
-    if (result == read_result::error) stop_unreadable(path, file.error_number());
+    if (result == read_result::error) stop_on_file_error("read", path, file.error_number());
     if (result == read_result::end_of_input) break;
     if (result == read_result::too_long)
       refuse_long_line({path, file.line_number(), trimmed(raw), 0});
@@ -51,16 +47,10 @@ void read_points(line_reader& file, std::string_view path, background_point_tabl
 
 void lecture_fichier_background(std::string_view path, background_point_table& points) {
   const std::string name(path);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) stop_unreadable(path, errno);
-  line_reader file(fd);
-  try {
-    read_points(file, path, points);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  const unique_fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) stop_on_file_error("read", path, errno);
+  line_reader file(fd.get());
+  read_points(file, path, points);
 }
 
 }  // namespace tamrix

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "run/run_settings.h"
+#include "records/run_settings.h"
 
 namespace tamrix {
 

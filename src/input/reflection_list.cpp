@@ -3,13 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include "base/run_stop.h"
+#include "base/system_io.h"
 #include "compute/profile.h"
-#include "input/file_lookup.h"
-#include "text/fixed_text.h"
-#include "text/macros_module.h"
-#include "text/output_file.h"
+#include "files/file_lookup.h"
+#include "records/fixed_text.h"
+#include "text/columns.h"
+#include "text/letter_case.h"
 #include "text/record.h"
-#include "text/run_stop.h"
 #include "text/value_reader.h"
 
 namespace tamrix {
@@ -68,7 +69,7 @@ void read_back_file_line(const prepared_line& line, run_settings& settings, cons
   if (const auto path = find_file_ignoring_case(typed_name, name)) {
     settings.back_file = padded_name(name);
     settings.back_file_path = *path;
-    settings.back_type = 1;
+    settings.back_type = back_type_points;
     return;
   }
   con.write_record("");
@@ -77,7 +78,7 @@ void read_back_file_line(const prepared_line& line, run_settings& settings, cons
   con.write_record("");
   settings.back_file = padded("");
   settings.back_file_path.clear();
-  settings.back_type = 0;
+  settings.back_type = back_type_none;
 }
 
 void read_back_line(const prepared_line& line, run_settings& settings) {
@@ -97,7 +98,7 @@ void read_back_line(const prepared_line& line, run_settings& settings) {
     if (n > 0)
       read_values(values, value_place(line), std::span(items).first(static_cast<std::size_t>(n)));
   }
-  settings.back_type = 2;
+  settings.back_type = back_type_polynomial;
 }
 
 void read_one_real(const prepared_line& line, float& value) {
@@ -111,12 +112,14 @@ void read_nprof_line(const prepared_line& line, run_settings& settings) {
     const value_item item = &settings.nprof;
     read_values(value_text(line), value_place(line), std::span(&item, 1));
   }
-  if (settings.nprof != 5 && settings.nprof != 7) settings.nprof = 5;
+  if (settings.nprof != nprof_pseudo_voigt && settings.nprof != nprof_voigt) {
+    settings.nprof = nprof_pseudo_voigt;
+  }
 }
 
 void read_reflection_line(const prepared_line& line, const run_settings& settings,
                           reflection& row) {
-  const bool voigt = settings.nprof == 7;
+  const bool voigt = settings.nprof == nprof_voigt;
   const std::array<value_item, 4> items = {
       &row.tth, &row.intensity, voigt ? &row.fwhm_g : &row.fwhm, voigt ? &row.fwhm_l : &row.eta};
   read_values(line.upper, line_place(line), items);
@@ -152,8 +155,7 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
   for (;;) {
     const read_result result = file.read_line(raw);
     if (result == read_result::error) {
-      stop_run(exit_file_error, "tamrix: cannot read \"" + std::string(source) +
-                                    "\": " + system_reason(file.error_number()));
+      stop_on_file_error("read", source, file.error_number());
     }
     if (result == read_result::end_of_input) return;
     if (result == read_result::too_long) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "run/run_settings.h"
+#include "records/run_settings.h"
 #include "text/console.h"
 #include "text/line_reader.h"
 

@@ -1,37 +1,11 @@
 #include "output/output_guard.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
+#include "base/run_stop.h"
 #include "text/record.h"
-#include "text/run_stop.h"
 
 namespace tamrix {
-
-namespace {
-
-file_identity identity_from(const struct stat& st) { return {st.st_dev, st.st_ino}; }
-
-[[noreturn]] void stop_unreadable(std::string_view name, int error) {
-  stop_run(exit_file_error,
-           "tamrix: cannot read \"" + std::string(name) + "\": " + system_reason(error));
-}
-
-}  // namespace
-
-file_identity identity_of_fd(int fd, std::string_view name) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) stop_unreadable(name, errno);
-  return identity_from(st);
-}
-
-file_identity identity_of_path(std::string_view path) {
-  struct stat st {};
-  if (::stat(std::string(path).c_str(), &st) != 0) stop_unreadable(path, errno);
-  return identity_from(st);
-}
 
 void output_guard::add_input(file_identity input) {
   inputs_.push_back(input);

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/output_file.h"
 #include "text/console.h"
-#include "text/output_file.h"
 
 namespace tamrix {
 
@@ -34,10 +34,5 @@ class output_guard {
   std::vector<file_identity> inputs_;
   std::vector<output_entry> outputs_;
 };
-
-// The identity of an open file descriptor or of a named file; stops the run when it cannot be
-// had.
-file_identity identity_of_fd(int fd, std::string_view name);
-file_identity identity_of_path(std::string_view path);
 
 }  // namespace tamrix

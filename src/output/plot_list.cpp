@@ -1,6 +1,6 @@
 #include "output/plot_list.h"
 
-#include "text/fixed_text.h"
+#include "records/fixed_text.h"
 
 namespace tamrix {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/run_files.h"
 #include "output/output_guard.h"
-#include "run/run_files.h"
-#include "run/run_settings.h"
+#include "records/run_settings.h"
 
 namespace tamrix {
 

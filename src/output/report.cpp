@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "text/fixed_text.h"
+#include "records/fixed_text.h"
 #include "text/record.h"
 
 namespace tamrix {
@@ -13,11 +13,11 @@ namespace {
 // The background line without its leading "!", or nothing for no background.
 std::string background_line(const run_settings& settings) {
   format_line line;
-  if (settings.back_type == 1) {
+  if (settings.back_type == back_type_points) {
     line.text("  Background file = ").text(trimmed(settings.back_file));
-  } else if (settings.back_type == 2 && settings.n_back_coeff == 0) {
+  } else if (settings.back_type == back_type_polynomial && settings.n_back_coeff == 0) {
     line.text("  Background = ").fixed(0.0f, 15, 5);
-  } else if (settings.back_type == 2) {
+  } else if (settings.back_type == back_type_polynomial) {
     line.text("  Background = ");
     for (float c : settings.back_coeff) line.blanks(1).fixed(c, 15, 5);
   }
@@ -49,7 +49,7 @@ std::vector<std::string> header_lines_before_reflections(const run_settings& set
       commented(range_line("  step       = ", settings.step)),
       commented(range_line("  2theta_max = ", settings.tth_max)),
   };
-  if (settings.back_type == 1 || settings.back_type == 2) {
+  if (settings.back_type == back_type_points || settings.back_type == back_type_polynomial) {
     lines.push_back(commented(background_line(settings)));
   }
   lines.push_back(format_line().text("!  Npts       = ").integer(settings.npts, 6).str());
@@ -69,7 +69,7 @@ void write_console_report(const run_settings& settings, console& con) {
   con.write_record(range_line("  2theta_min = ", settings.tth_min));
   con.write_record(range_line("  step       = ", settings.step));
   con.write_record(range_line("  2theta_max = ", settings.tth_max));
-  if (settings.back_type == 1 || settings.back_type == 2) {
+  if (settings.back_type == back_type_points || settings.back_type == back_type_polynomial) {
     con.write_record(background_line(settings));
   }
   con.write_record(list_line({" "}));

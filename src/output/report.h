@@ -2,8 +2,8 @@
 // The header block of the pattern file and the per-reflection files, the console report of
 // the settings and the reflections, and the closing message.
 
-#include "run/run_files.h"
-#include "run/run_settings.h"
+#include "files/run_files.h"
+#include "records/run_settings.h"
 #include "text/console.h"
 
 namespace tamrix {

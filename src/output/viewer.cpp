@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_files.h"
-#include "text/fixed_text.h"
+#include "base/system_io.h"
+#include "files/run_files.h"
+#include "records/fixed_text.h"
 
 extern char** environ;
 
@@ -67,10 +68,11 @@ void lancement_visualiseur(const run_settings& settings, console& con, int err_f
   if (error == 0) return;
   con.end_line();
   con.flush();
-  write_all(err_fd, "Unable to spawn process: " + shown_command_line(arguments) + "#" +
-                        hex8(error) + " ... Continue? (y/n) ");
+  // Standard error that cannot be written to loses the question; the answer is the same.
+  static_cast<void>(write_all(err_fd, "Unable to spawn process: " + shown_command_line(arguments) +
+                                          "#" + hex8(error) + " ... Continue? (y/n) "));
   if (!con.input_is_terminal()) {
-    write_all(err_fd, "\n");
+    static_cast<void>(write_all(err_fd, "\n"));
     return;
   }
   std::string answer;

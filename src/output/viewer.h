@@ -1,7 +1,7 @@
 #pragma once
 // Starting the pattern viewer "curvista" at the end of a run.
 
-#include "run/run_settings.h"
+#include "records/run_settings.h"
 #include "text/console.h"
 
 namespace tamrix {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text/fixed_text.h"
+#include "records/fixed_text.h"
 #include "text/record.h"
 
 namespace tamrix {

@@ -1,7 +1,7 @@
 #include "run/command_line.h"
 
-#include "text/fixed_text.h"
-#include "text/macros_module.h"
+#include "records/fixed_text.h"
+#include "text/letter_case.h"
 
 namespace tamrix {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_settings.h"
+#include "records/run_settings.h"
 
 namespace tamrix {
 

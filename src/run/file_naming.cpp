@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <string>
 
-#include "text/fixed_text.h"
-#include "text/output_file.h"
+#include "base/file_status.h"
+#include "base/run_stop.h"
+#include "base/system_io.h"
+#include "records/fixed_text.h"
 #include "text/record.h"
-#include "text/run_stop.h"
 
 namespace tamrix {
 
@@ -33,8 +34,7 @@ void stop_if_refused(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return;
   struct stat st {};
   if (::stat(std::string(name).c_str(), &st) == 0 || errno != ENAMETOOLONG) return;
-  stop_run(exit_file_error,
-           "tamrix: cannot open \"" + std::string(name) + "\": " + system_reason(ENAMETOOLONG));
+  stop_on_file_error("open", name, ENAMETOOLONG);
 }
 
 void write_missing_file(console& con, std::string_view name) {
@@ -72,13 +72,6 @@ std::string with_pattern_extension(const std::string& name) {
 }
 
 }  // namespace
-
-bool file_exists(std::string_view name) {
-  // A name holding a NUL byte (typed at the prompt) names nothing the system could open.
-  if (name.find('\0') != std::string_view::npos) return false;
-  struct stat st {};
-  return ::stat(std::string(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
 
 void choix_des_fichiers(const command_line& cmd, run_settings& settings, console& con) {
   if (cmd.input_pos == 0) {

@@ -3,14 +3,11 @@
 
 #include <string_view>
 
+#include "records/run_settings.h"
 #include "run/command_line.h"
-#include "run/run_settings.h"
 #include "text/console.h"
 
 namespace tamrix {
-
-// True when `name` (used as given) names something that is not a directory.
-bool file_exists(std::string_view name);
 
 // Sets input_name and output_name. With no input word the user is asked at the console until
 // an existing file is named; an input word naming no existing file stops the run after its

@@ -7,25 +7,28 @@
 #include <new>
 #include <optional>
 
+#include "base/file_status.h"
+#include "base/run_stop.h"
+#include "base/system_io.h"
+#include "base/unique_fd.h"
 #include "compute/grid.h"
-#include "compute/pattern.h"
+#include "files/run_files.h"
 #include "input/background_points.h"
 #include "input/reflection_list.h"
+#include "output/block_writer.h"
 #include "output/output_guard.h"
 #include "output/plot_list.h"
 #include "output/report.h"
 #include "output/viewer.h"
+#include "records/fixed_text.h"
+#include "records/run_settings.h"
 #include "run/banner.h"
 #include "run/command_line.h"
 #include "run/file_naming.h"
-#include "run/run_files.h"
-#include "run/run_settings.h"
 #include "run/usage.h"
 #include "text/console.h"
-#include "text/fixed_text.h"
 #include "text/line_reader.h"
 #include "text/record.h"
-#include "text/run_stop.h"
 
 namespace tamrix {
 
@@ -37,28 +40,12 @@ struct run_state {
   reflection_table table;
   background_point_table points;
   run_files files;
-  int input_fd = -1;
 };
 
-class input_file_guard {
- public:
-  explicit input_file_guard(int& fd) : fd_(fd) {}
-  ~input_file_guard() { close_input(); }
-  void close_input() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int& fd_;
-};
-
-int open_input(const run_settings& settings) {
+unique_fd open_input(const run_settings& settings) {
   const std::string name(trimmed(settings.input_name));
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    stop_run(exit_file_error, "tamrix: cannot open \"" + name + "\": " + system_reason(errno));
-  }
+  unique_fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) stop_on_file_error("open", name, errno);
   return fd;
 }
 
@@ -98,26 +85,25 @@ void close_run_files(run_state& state) {
 void run_sequence(std::span<const std::string> words, run_state& state, console& con,
                   const run_io& io) {
   run_settings& settings = state.settings;
-  settings.nprof = 5;
+  settings.nprof = nprof_pseudo_voigt;
   const command_line cmd = lecture_ligne_de_commande(words, settings);
   write_banner(con);
   choix_des_fichiers(cmd, settings, con);
 
-  input_file_guard input_guard(state.input_fd);
   output_guard guard(con);
-  state.input_fd = open_input(settings);
-  guard.add_input(identity_of_fd(state.input_fd, trimmed(settings.input_name)));
+  unique_fd input_fd = open_input(settings);
+  guard.add_input(identity_of_fd(input_fd.get(), trimmed(settings.input_name)));
   state.files.background_curve.open(background_curve_name);
   guard.add_output(state.files.background_curve);
   state.files.pattern.open(trimmed(settings.output_name));
   guard.add_output(state.files.pattern);
 
-  line_reader input(state.input_fd);
+  line_reader input(input_fd.get());
   lecture_fichier_reflexions(input, trimmed(settings.input_name), settings, state.table, con);
   const bool run_ok = state.table.n_refl > 0;
   if (!run_ok) report_no_reflection(settings, con);
   con.write_record(list_line(" back_type : ", settings.back_type));
-  if (settings.back_type == 1) {
+  if (settings.back_type == back_type_points) {
     guard.add_input(identity_of_path(settings.back_file_path));
     lecture_fichier_background(settings.back_file_path, state.points);
   }
@@ -129,7 +115,7 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   calcul_diagramme(settings, state.table, state.points, state.files);
   message_final(settings, con);
 
-  input_guard.close_input();
+  input_fd.reset();
   close_run_files(state);
   lancement_visualiseur(settings, con, io.err_fd);
 }
@@ -139,7 +125,7 @@ void write_diagnostic(const std::string& diagnostic, console& con, int err_fd) {
   // The open console line is ended first, so the two never share a screen line.
   con.end_line();
   con.flush();
-  write_all(err_fd, diagnostic + "\n");
+  static_cast<void>(write_all(err_fd, diagnostic + "\n"));
 }
 
 // After a stop: files that received records keep them by the close rule; after a failure to
@@ -160,7 +146,7 @@ int finish_after_stop(run_state& state, const run_stop& stop, console& con, int 
 
 int run_tamrix(std::span<const std::string> words, const run_io& io) {
   if (const std::string text = informational_text(words); !text.empty()) {
-    write_all(io.out_fd, text);
+    static_cast<void>(write_all(io.out_fd, text));
     return exit_ok;
   }
   console con(io.out_fd, io.in_fd, io.input_is_terminal);
@@ -175,7 +161,7 @@ int run_tamrix(std::span<const std::string> words, const run_io& io) {
     status = exit_out_of_memory;
     con.end_line();
     con.flush();
-    write_all(io.err_fd, "tamrix: out of memory\n");
+    static_cast<void>(write_all(io.err_fd, "tamrix: out of memory\n"));
   }
   // Files not closed by now (after a failure to write) are discarded when `state` goes.
   con.end_line();

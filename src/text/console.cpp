@@ -1,31 +1,8 @@
 #include "text/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "base/system_io.h"
 
 namespace tamrix {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-bool write_all_at(int fd, std::string_view bytes, std::uint64_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
 
 void console::write_record(std::string_view record) {
   const char control = record.empty() ? ' ' : record.front();
@@ -58,7 +35,7 @@ void console::end_line() {
 void console::flush() {
   // A console that cannot be written to (a closed pipe) loses its text; the run and its
   // files go on, as with any terminal that went away.
-  write_all(out_fd_, pending_);
+  static_cast<void>(write_all(out_fd_, pending_));
   pending_.clear();
 }
 

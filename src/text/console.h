@@ -50,11 +50,4 @@ class console {
   std::string pending_;
 };
 
-// Writes all of `bytes` to `fd`, retrying after interruptions. False on a write error.
-bool write_all(int fd, std::string_view bytes);
-
-// Writes all of `bytes` at `offset` of the file, whatever the file offset; false on failure,
-// with errno set.
-bool write_all_at(int fd, std::string_view bytes, std::uint64_t offset);
-
 }  // namespace tamrix

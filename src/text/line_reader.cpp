@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "text/fixed_text.h"
+#include "records/fixed_text.h"
 
 namespace tamrix {
 

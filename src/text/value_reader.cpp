@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "text/fixed_text.h"
+#include "base/run_stop.h"
+#include "records/fixed_text.h"
 #include "text/printable.h"
-#include "text/run_stop.h"
 
 namespace tamrix {
 

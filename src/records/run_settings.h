@@ -6,8 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "text/fixed_text.h"
+#include "records/fixed_text.h"
 
 namespace tamrix {
 
@@ -17,10 +18,19 @@ inline constexpr int max_back_coeff = 6;
 
 inline constexpr std::string_view default_output_name = "tamrix.xy";
 
+// The codes of run_settings::back_type: where the background comes from.
+inline constexpr std::int32_t back_type_none = 0;        // no background
+inline constexpr std::int32_t back_type_points = 1;      // interpolated in a background point file
+inline constexpr std::int32_t back_type_polynomial = 2;  // a polynomial in 2theta
+
+// The codes of run_settings::nprof: how a reflection's peak width is given.
+inline constexpr std::int32_t nprof_pseudo_voigt = 5;  // fwhm and eta
+inline constexpr std::int32_t nprof_voigt = 7;         // gaussian and lorentzian widths
+
 struct run_settings {
   std::string input_name = padded("");                    // reflection list file
   std::string output_name = padded(default_output_name);  // pattern file
-  std::string back_file = padded("");                     // background point file (back_type 1)
+  std::string back_file = padded("");                     // background point file
   std::string back_file_path;  // where back_file was found on disk (its letter case may differ)
   bool plot_flag = false;      // start the viewer on the pattern file
   bool plot_all_flag = false;  // start the viewer on the plot list file
@@ -28,8 +38,8 @@ struct run_settings {
   float tth_max = 180.0f;
   float step = 0.01f;  // the 32-bit value 0.0099999998
   std::int32_t npts = 0;
-  std::int32_t nprof = 5;      // 5: fwhm and eta given; 7: gaussian and lorentzian widths given
-  std::int32_t back_type = 0;  // 0 none, 1 background point file, 2 polynomial
+  std::int32_t nprof = nprof_pseudo_voigt;  // an nprof_ code
+  std::int32_t back_type = back_type_none;  // a back_type_ code
   std::int32_t n_back_coeff = 0;
   std::array<float, max_back_coeff> back_coeff{};  // constant term first
 };

@@ -1,4 +1,4 @@
-#include "text/temporary_files.h"
+#include "files/temporary_files.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "input/file_lookup.h"
+#include "files/file_lookup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "run/file_naming.h"
-#include "text/macros_module.h"
+#include "base/file_status.h"
+#include "text/letter_case.h"
 
 namespace tamrix {
 

@@ -1,4 +1,4 @@
-#include "text/macros_module.h"
+#include "text/columns.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -36,22 +36,6 @@ std::int32_t nombre_de_colonnes(std::string_view text) {
     start = r == std::string_view::npos ? 0 : r + 1;
   }
   return 1 + words_starting_from(work, start);
-}
-
-std::string u_case(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string l_case(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 }  // namespace tamrix

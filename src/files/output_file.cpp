@@ -1,4 +1,4 @@
-#include "text/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,18 +11,12 @@
 #include <cstring>
 #include <utility>
 
-#include "text/console.h"
-#include "text/run_stop.h"
-#include "text/temporary_files.h"
+#include "base/system_io.h"
+#include "files/temporary_files.h"
 
 namespace tamrix {
 
 namespace {
-
-[[noreturn]] void stop_on_file_error(std::string_view what, std::string_view name, int error) {
-  stop_run(exit_file_error, "tamrix: cannot " + std::string(what) + " \"" + std::string(name) +
-                                "\": " + system_reason(error));
-}
 
 std::string directory_part(std::string_view name) {
   const std::size_t slash = name.rfind('/');
@@ -82,8 +76,6 @@ bool replace_by_temporary(const std::string& temporary, const std::string& targe
 }
 
 }  // namespace
-
-std::string system_reason(int error_number) { return std::strerror(error_number); }
 
 output_file::output_file(output_file&& other) noexcept { *this = std::move(other); }
 
@@ -203,8 +195,7 @@ void output_file::end_data_writes(std::uint64_t size) {
 
 void output_file::flush_buffer() {
   if (used_ == 0) return;
-  if (!write_all(fd_, std::string_view(buffer_.get(), used_))) {
-    const int error = errno == 0 ? EIO : errno;
+  if (const int error = write_all(fd_, std::string_view(buffer_.get(), used_)); error != 0) {
     stop_on_file_error("write", name_, error);
   }
   size_ += used_;

@@ -1,4 +1,5 @@
-#include "text/macros_module.h"
+#include "text/columns.h"
+#include "text/letter_case.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/fixed_text.h"
+#include "records/fixed_text.h"
 
 namespace tamrix {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "text/output_file.h"
+#include "files/output_file.h"
 
 namespace tamrix {
 

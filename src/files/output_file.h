@@ -27,13 +27,9 @@
 #include <string>
 #include <string_view>
 
-namespace tamrix {
+#include "base/file_status.h"
 
-struct file_identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const file_identity&) const = default;
-};
+namespace tamrix {
 
 class output_file {
  public:
@@ -100,8 +96,5 @@ class output_file {
 
 // The size of an output file's buffer.
 inline constexpr std::size_t output_buffer_size = 1 << 16;
-
-// The system's text for an error number, e.g. "No such file or directory".
-std::string system_reason(int error_number);
 
 }  // namespace tamrix

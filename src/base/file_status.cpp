@@ -1,0 +1,29 @@
+#include "base/file_status.h"
+
+#include <cerrno>
+#include <string>
+
+#include "base/system_io.h"
+
+namespace tamrix {
+
+file_identity identity_of_fd(int fd, std::string_view name) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) stop_on_file_error("read", name, errno);
+  return identity_from(st);
+}
+
+file_identity identity_of_path(std::string_view path) {
+  struct stat st {};
+  if (::stat(std::string(path).c_str(), &st) != 0) stop_on_file_error("read", path, errno);
+  return identity_from(st);
+}
+
+bool file_exists(std::string_view name) {
+  // A name holding a NUL byte (typed at the prompt) names nothing the system could open.
+  if (name.find('\0') != std::string_view::npos) return false;
+  struct stat st {};
+  return ::stat(std::string(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace tamrix

@@ -8,21 +8,21 @@ namespace tamrix {
 // (double)tth_max - (double)tth_min, divided by (double)step, plus 1, all in double: the
 // quotient that calcul_npts truncates. It must be formed in double: a 32-bit step is slightly
 // off its decimal value, and 32-bit arithmetic would round 10 / 0.1f to exactly 100.
-double grid_quotient(float tth_min, float tth_max, float step);
+[[nodiscard]] double grid_quotient(float tth_min, float tth_max, float step);
 
 // False when the truncated quotient is finite and 2^31 or more: such a count does not fit a
 // 32-bit npts and the caller refuses the settings. A quotient that is not finite (zero step)
 // fits, as npts 0.
-bool npts_fits(float tth_min, float tth_max, float step);
+[[nodiscard]] bool npts_fits(float tth_min, float tth_max, float step);
 
 // The number of grid points: grid_quotient truncated toward zero (not rounded), 0 when the
 // quotient is not finite. A negative quotient gives a negative count (no pass of the grid
 // loop). Counts that do not fit 32 bits saturate at the int32 limits; callers check
 // npts_fits first.
-std::int32_t calcul_npts(float tth_min, float tth_max, float step);
+[[nodiscard]] std::int32_t calcul_npts(float tth_min, float tth_max, float step);
 
 // 2theta of grid point i (1-based): (float)((double)tth_min + (double)(i - 1) * (double)step).
 // Each point is computed from its index, so rounding cannot drift along the grid.
-float calcul_tth_point(float tth_min, float step, std::int32_t i);
+[[nodiscard]] float calcul_tth_point(float tth_min, float step, std::int32_t i);
 
 }  // namespace tamrix

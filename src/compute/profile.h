@@ -42,13 +42,13 @@ struct profile_coefficients {
 // From the reflection's fwhm H, intensity, eta and tth. No check of H: zero gives infinite or
 // undefined coefficients (the values of that reflection are then not numbers), a negative H
 // gives a negative peak of the same shape.
-profile_coefficients profile_coefficients_of(const reflection& r);
+[[nodiscard]] profile_coefficients profile_coefficients_of(const reflection& r);
 
 // The contribution of the reflection at 2theta x, in double (not rounded to 32 bits):
 //   d = x - tth, d2 = d * d, g = (float)exp(-gauss_width * d2),
 //   eta * I * (lorentz_norm / (1 + lorentz_width * d2)) + (1 - eta) * I * (gauss_norm * g).
 // No cut-off distance: every reflection contributes everywhere.
-double calcul_profil(const profile_coefficients& c, float x);
+[[nodiscard]] double calcul_profil(const profile_coefficients& c, float x);
 
 // Thompson-Cox-Hastings: from the Gaussian width a = fwhm_g and the Lorentzian width
 // b = fwhm_l, the FWHM H = S^0.2 (S the width polynomial, rounded to 32 bits; the exponent is

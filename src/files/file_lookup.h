@@ -14,6 +14,7 @@ namespace tamrix {
 // `upper` (its upper-case copy), or nothing when none of the forms names an existing file
 // (a directory does not count). Where several directory entries match a component, the first
 // in byte order is taken.
-std::optional<std::string> find_file_ignoring_case(std::string_view typed, std::string_view upper);
+[[nodiscard]] std::optional<std::string> find_file_ignoring_case(std::string_view typed,
+                                                                 std::string_view upper);
 
 }  // namespace tamrix

@@ -155,16 +155,8 @@ void output_file::choose_write_mode(int named_fd, const struct stat& st) {
 
 void output_file::write_record(std::string_view record) {
   assert(open_);
-  while (record.size() + 2 > output_buffer_size - used_) {
-    if (used_ == 0) {
-      // A record longer than the whole buffer goes out in pieces.
-      const std::size_t piece = output_buffer_size - 2;
-      std::memcpy(buffer_.get(), record.data(), piece);
-      used_ = piece;
-      record.remove_prefix(piece);
-    }
-    flush_buffer();
-  }
+  assert(record.size() + 2 <= output_buffer_size);
+  if (record.size() + 2 > output_buffer_size - used_) flush_buffer();
   char* out = buffer_.get() + used_;
   std::memcpy(out, record.data(), record.size());
   out[record.size()] = '\r';
@@ -174,7 +166,7 @@ void output_file::write_record(std::string_view record) {
 }
 
 std::uint64_t output_file::begin_data_writes() {
-  assert(open_);
+  assert(open_ && fd_ >= 0);
   flush_buffer();
   return size_;
 }

@@ -46,7 +46,9 @@ class output_file {
   // Opens `name` (used as given). Stops the run when it cannot be created or opened for writing.
   void open(std::string_view name);
 
-  // The record followed by CR LF.
+  // The record followed by CR LF. Contract: the record fits the buffer. The longest the run
+  // writes is a plot list line, the name of a file it opened: the system takes no path of
+  // 4096 bytes or more, far below the buffer.
   void write_record(std::string_view record);
 
   // Data written straight to the descriptor, by several threads: begin_data_writes() writes

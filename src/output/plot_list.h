@@ -15,7 +15,7 @@ namespace tamrix {
 // its last component up to its first dot, "_0j" (j below 10) or "_jj", and ".xy". The stem is
 // taken from the last component only, so a dot in a directory name cannot send the files
 // somewhere else: "data.v2/res.xy" gives "data.v2/res_01.xy".
-std::string per_reflection_name(std::string_view output_name, std::int32_t j);
+[[nodiscard]] std::string per_reflection_name(std::string_view output_name, std::int32_t j);
 
 // Writes "tamrix.buf" (closed by the driver with the other files) and opens one per-reflection
 // file per reflection. Every file is opened and checked by `guard` before anything is written.

@@ -76,7 +76,7 @@ void lancement_visualiseur(const run_settings& settings, console& con, int err_f
     return;
   }
   std::string answer;
-  con.read_line(answer);  // either answer ends the run the same way
+  static_cast<void>(con.read_line(answer));  // either answer ends the run the same way
 }
 
 }  // namespace tamrix

@@ -12,7 +12,7 @@ namespace tamrix {
 inline constexpr std::size_t text_length = 256;
 
 // `s` cut or blank-filled to `length` characters.
-inline std::string padded(std::string_view s, std::size_t length = text_length) {
+[[nodiscard]] inline std::string padded(std::string_view s, std::size_t length = text_length) {
   std::string out(s.substr(0, length));
   out.resize(length, ' ');
   return out;
@@ -20,24 +20,24 @@ inline std::string padded(std::string_view s, std::size_t length = text_length) 
 
 // The name `s` whole, blank-filled to 256 characters when it is shorter; trimmed() gives it
 // back (its own trailing blanks aside, which are filling).
-inline std::string padded_name(std::string_view s) {
+[[nodiscard]] inline std::string padded_name(std::string_view s) {
   std::string out(s);
   if (out.size() < text_length) out.resize(text_length, ' ');
   return out;
 }
 
 // `s` up to its last non-blank character; an all-blank text gives an empty view.
-inline std::string_view trimmed(std::string_view s) {
+[[nodiscard]] inline std::string_view trimmed(std::string_view s) {
   const std::size_t last = s.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
 }
 
-inline bool is_blank(std::string_view s) {
+[[nodiscard]] inline bool is_blank(std::string_view s) {
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
 // `s` with its leading blanks moved to the end, so the length stays the same.
-inline std::string without_leading_blanks(std::string_view s) {
+[[nodiscard]] inline std::string without_leading_blanks(std::string_view s) {
   const std::size_t first = s.find_first_not_of(' ');
   if (first == std::string_view::npos) return std::string(s.size(), ' ');
   std::string out(s.substr(first));

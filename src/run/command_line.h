@@ -25,6 +25,7 @@ struct command_line {
 // included, since a path re-read by the free-format rules would stop at its first slash. Finds
 // the first PLOT or PLOT_ALL word (any letter case, the whole word) and sets the flag it
 // names in `settings`. Writes nothing.
-command_line lecture_ligne_de_commande(std::span<const std::string> words, run_settings& settings);
+[[nodiscard]] command_line lecture_ligne_de_commande(std::span<const std::string> words,
+                                                     run_settings& settings);
 
 }  // namespace tamrix

@@ -16,6 +16,6 @@ struct run_io {
 
 // Runs tamrix on the words after the program name and returns the exit status. Every file the
 // run opened is closed (or, after a failure to write, left as it was) before it returns.
-int run_tamrix(std::span<const std::string> words, const run_io& io);
+[[nodiscard]] int run_tamrix(std::span<const std::string> words, const run_io& io);
 
 }  // namespace tamrix

@@ -7,11 +7,11 @@
 
 namespace tamrix {
 
-std::string_view usage_text();
-std::string version_text();
+[[nodiscard]] std::string_view usage_text();
+[[nodiscard]] std::string version_text();
 
 // The text to print when the command line is a lone --help, -h or --version; empty otherwise,
 // so every other word, one that begins with a dash included, keeps its meaning as a file name.
-std::string informational_text(std::span<const std::string> words);
+[[nodiscard]] std::string informational_text(std::span<const std::string> words);
 
 }  // namespace tamrix

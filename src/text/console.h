@@ -38,7 +38,7 @@ class console {
   // Reads the next input line whole, blank-filled to 256 characters when shorter (an answer is
   // a file name, and a name cut short names another file); read_result::too_long for a line
   // beyond 1 MiB.
-  read_result read_line(std::string& line);
+  [[nodiscard]] read_result read_line(std::string& line);
 
   bool input_is_terminal() const { return input_is_terminal_; }
 

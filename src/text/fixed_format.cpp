@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -192,6 +193,7 @@ rounded_value round_magnitude(std::uint32_t magnitude_bits, int d) {
 }  // namespace
 
 void format_fixed(float x, int w, int d, char* out) {
+  assert(w >= 1 && w <= max_field_width && d >= 0 && d <= max_decimals);
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
   const std::uint32_t magnitude_bits = bits & magnitude_mask;
   if (magnitude_bits >= infinity_bits) {
@@ -236,6 +238,7 @@ void format_fixed(float x, int w, int d, char* out) {
 }
 
 std::string format_fixed(float x, int w, int d) {
+  assert(w >= 1 && w <= max_field_width);
   std::string s(static_cast<std::size_t>(w), ' ');
   format_fixed(x, w, d, s.data());
   return s;
@@ -295,6 +298,7 @@ void format_f15_5(float x, char* out) {
 }
 
 void format_integer(std::int32_t v, int w, char* out) {
+  assert(w >= 1 && w <= max_field_width);
   // Negating in unsigned arithmetic keeps INT32_MIN representable.
   const std::uint32_t magnitude =
       v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
@@ -309,6 +313,7 @@ void format_integer(std::int32_t v, int w, char* out) {
 }
 
 std::string format_integer(std::int32_t v, int w) {
+  assert(w >= 1 && w <= max_field_width);
   std::string s(static_cast<std::size_t>(w), ' ');
   format_integer(v, w, s.data());
   return s;

@@ -21,13 +21,13 @@ inline constexpr int max_decimals = 9;
 
 // Writes exactly w characters to out. Contract: 1 <= w <= max_field_width, 0 <= d <= max_decimals.
 void format_fixed(float x, int w, int d, char* out);
-std::string format_fixed(float x, int w, int d);
+[[nodiscard]] std::string format_fixed(float x, int w, int d);
 
 // F(15.5), the field of every data line: the same characters as format_fixed(x, 15, 5, out).
 void format_f15_5(float x, char* out);
 
 // Writes exactly w characters to out. Contract: 1 <= w <= max_field_width.
 void format_integer(std::int32_t v, int w, char* out);
-std::string format_integer(std::int32_t v, int w);
+[[nodiscard]] std::string format_integer(std::int32_t v, int w);
 
 }  // namespace tamrix

@@ -33,7 +33,7 @@ class line_reader {
   // Fills `line` with the next line. On read_result::error, error_number() holds the system's
   // reason. On read_result::too_long, `line` holds the line's beginning in the line's form and
   // line_number() counts the line; the rest of it is left unread, so the reading stops there.
-  read_result read_line(std::string& line);
+  [[nodiscard]] read_result read_line(std::string& line);
 
   int error_number() const { return error_number_; }
   std::int64_t line_number() const { return line_number_; }  // of the last line read, 1-based

@@ -9,10 +9,10 @@ namespace tamrix {
 
 // Control characters (codes below 32 and 127) and, with `escape_high`, codes from 128 up,
 // written as \xHH. File names keep their UTF-8; values read from a file do not need to.
-std::string printable(std::string_view text, bool escape_high = true);
+[[nodiscard]] std::string printable(std::string_view text, bool escape_high = true);
 
 // The same length as `line`, so a caret under it stays in its column: control characters other
 // than the tab, and codes from 128 up, become "?".
-std::string printable_line(std::string_view line);
+[[nodiscard]] std::string printable_line(std::string_view line);
 
 }  // namespace tamrix

@@ -1,10 +1,13 @@
 #include "text/record.h"
 
+#include <cassert>
+
 #include "text/fixed_format.h"
 
 namespace tamrix {
 
 format_line& format_line::blanks(int n) {
+  assert(n >= 0);
   line_.append(static_cast<std::size_t>(n), ' ');
   return *this;
 }

@@ -28,9 +28,9 @@ class format_line {
 };
 
 // The list line of the given texts, written one after the other with nothing between them.
-std::string list_line(std::initializer_list<std::string_view> texts);
+[[nodiscard]] std::string list_line(std::initializer_list<std::string_view> texts);
 
 // The list line of a text followed by an integer.
-std::string list_line(std::string_view text, std::int32_t value);
+[[nodiscard]] std::string list_line(std::string_view text, std::int32_t value);
 
 }  // namespace tamrix

@@ -50,6 +50,7 @@ void refuse_byte_order_mark(const read_place& first_line);
 //   tamrix: FILE:LINE:COLUMN: MESSAGE
 //       LINE TEXT
 //       ^
-std::string located_diagnostic(const read_place& where, int column, std::string_view message);
+[[nodiscard]] std::string located_diagnostic(const read_place& where, int column,
+                                             std::string_view message);
 
 }  // namespace tamrix

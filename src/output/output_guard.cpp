@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/run_stop.h"
 #include "text/record.h"
+#include "text/stop_lines.h"
 
 namespace tamrix {
 
@@ -30,10 +30,7 @@ void output_guard::add_output(const output_file& file) {
 
 void output_guard::refuse(std::string_view name, std::string_view why) {
   con_.write_record(list_line({"  !! output file ", name, " ", why, " !!"}));
-  con_.write_record(list_line({" "}));
-  con_.write_record(list_line({" Program will be stopped ..."}));
-  con_.write_record(list_line({" "}));
-  stop_run(exit_run_stopped);
+  stop_with_stop_lines(con_);
 }
 
 }  // namespace tamrix

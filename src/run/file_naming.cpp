@@ -10,13 +10,13 @@
 #include "base/system_io.h"
 #include "records/fixed_text.h"
 #include "text/record.h"
+#include "text/stop_lines.h"
 
 namespace tamrix {
 
 namespace {
 
 constexpr std::string_view prompt = " > Enter name file containing the reflexion list: ";
-constexpr std::string_view stop_line = " Program will be stopped ...";
 
 std::string name_from_word(const command_line& cmd, std::int32_t pos) {
   const std::string& word = cmd.cmd_tokens[static_cast<std::size_t>(pos - 1)];
@@ -83,6 +83,7 @@ void choix_des_fichiers(const command_line& cmd, run_settings& settings, console
   stop_if_refused(trimmed(settings.input_name));
   if (!file_exists(trimmed(settings.input_name))) {
     write_missing_file(con, trimmed(settings.input_name));
+    // The missing input's own form: the stop line right after the message, then an empty line.
     con.write_record(list_line({stop_line}));
     con.write_record("");
     stop_run(exit_run_stopped);

@@ -29,6 +29,7 @@
 #include "text/console.h"
 #include "text/line_reader.h"
 #include "text/record.h"
+#include "text/stop_lines.h"
 
 namespace tamrix {
 
@@ -67,11 +68,7 @@ void check_run(const run_settings& settings, bool run_ok, console& con) {
     con.write_record(list_line({"  !! too many grid points !!"}));
     run_ok = false;
   }
-  if (run_ok) return;
-  con.write_record(list_line({" "}));
-  con.write_record(list_line({" Program will be stopped ..."}));
-  con.write_record(list_line({" "}));
-  stop_run(exit_run_stopped);
+  if (!run_ok) stop_with_stop_lines(con);
 }
 
 // The plot list goes last: it takes its place only once every file it names is in place.

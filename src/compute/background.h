@@ -18,6 +18,8 @@ inline constexpr float background_tolerance = 1.0E-5f;
 // rounded to 32 bits; the powers come from v = (float)u with each square rounded to 32 bits:
 // s = (float)(v v), u^2 = s, u^3 = v s, u^4 = (float)(s s), u^5 = v u^4. Over an empty range
 // (tth_min == tth_max) u is taken as 0, so the background is c1 rather than NaN.
+// The run uses polynomial_backgrounds below; this one-point form is kept as the reference the
+// tests and the benchmarks hold the batch against.
 [[nodiscard]] float polynomial_background(const run_settings& settings, float x);
 
 // polynomial_background of x[0] .. x[n-1] into out[0] .. out[n-1]: the same values, from a
@@ -34,7 +36,9 @@ void polynomial_backgrounds(const run_settings& settings, const float* x, float*
 //   otherwise (empty table, or x NaN) -> 0.
 // The table need not be sorted: the rules apply as written. The search is a plain scan that
 // stops at the first qualifying segment, so a point costs up to n comparisons (at most 500);
-// background_cursor gives the same values in amortised constant time along a grid.
+// background_cursor gives the same values in amortised constant time along a grid; the run
+// uses the cursor, and this scan is kept as the reference the tests and the benchmarks hold
+// it against.
 [[nodiscard]] float calcul_background(float x, const background_point_table& table);
 
 // The same values as calcul_background for a sequence of 2theta, faster when the sequence does

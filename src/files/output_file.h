@@ -73,7 +73,9 @@ class output_file {
 
   const std::string& name() const { return name_; }
   file_identity identity() const { return identity_; }
-  write_mode mode() const { return mode_; }
+  write_mode mode() const {
+    return mode_;
+  }  // for the tests: the run asks takes_positioned_writes()
   bool is_character_device() const { return character_device_; }
 
  private:

@@ -46,6 +46,27 @@ extern "C" void remove_and_die(int signal_number) {
   ::raise(signal_number);
 }
 
+// Remembers `path` (at most 64 at a time; longer paths than 4095 bytes are not remembered).
+void register_temporary(const char* path) noexcept {
+  const std::size_t length = std::strlen(path);
+  if (length >= path_capacity) return;
+  for (slot& s : slots()) {
+    if (s.used != 0) continue;
+    std::memcpy(s.path.data(), path, length + 1);
+    s.used = 1;  // set last: the handler never sees a half-copied path
+    return;
+  }
+}
+
+void unregister_temporary(const char* path) noexcept {
+  for (slot& s : slots()) {
+    if (s.used != 0 && std::strcmp(s.path.data(), path) == 0) {
+      s.used = 0;
+      return;
+    }
+  }
+}
+
 sigset_t terminating_signal_set() {
   sigset_t set;
   sigemptyset(&set);
@@ -124,26 +145,6 @@ bool name_temporary(int fd, const std::string& directory, std::string& name) {
 
 void forget_temporary(const std::string& name) noexcept {
   if (!name.empty()) unregister_temporary(name.c_str());
-}
-
-void register_temporary(const char* path) noexcept {
-  const std::size_t length = std::strlen(path);
-  if (length >= path_capacity) return;
-  for (slot& s : slots()) {
-    if (s.used != 0) continue;
-    std::memcpy(s.path.data(), path, length + 1);
-    s.used = 1;  // set last: the handler never sees a half-copied path
-    return;
-  }
-}
-
-void unregister_temporary(const char* path) noexcept {
-  for (slot& s : slots()) {
-    if (s.used != 0 && std::strcmp(s.path.data(), path) == 0) {
-      s.used = 0;
-      return;
-    }
-  }
 }
 
 interrupts_held::interrupts_held() noexcept {

@@ -28,10 +28,6 @@ namespace tamrix {
 // Removes `name` from the table of temporary files (not from the disk).
 void forget_temporary(const std::string& name) noexcept;
 
-// Remembers `path` (at most 64 at a time; longer paths than 4095 bytes are not remembered).
-void register_temporary(const char* path) noexcept;
-void unregister_temporary(const char* path) noexcept;
-
 // Holds back the terminating signals for its lifetime, so that a temporary file cannot be
 // named and then missed by the handler.
 class interrupts_held {

@@ -1,4 +1,5 @@
 #include "compute/background.h"
+#include "support/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,10 @@
 namespace tamrix {
 namespace {
 
+using testing::bits;
+using testing::fixed;
+
 using point = std::pair<float, float>;  // 2theta, background value
-
-std::string fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
-
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 run_settings polynomial_settings(float tth_min, float tth_max, std::vector<float> coeffs) {
   run_settings s;
@@ -66,7 +62,7 @@ TEST(polynomial_background, gives_the_worked_values) {
       {{}, 100.0f, "0.00000"},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.coeffs.size() << " coefficients, x " << r.x);
+    SCOPED_TRACE(::testing::Message() << r.coeffs.size() << " coefficients, x " << r.x);
     const float b = polynomial_background(polynomial_settings(10.0f, 100.0f, r.coeffs), r.x);
     EXPECT_EQ(fixed(static_cast<double>(b), 5), r.expected);
   }
@@ -96,7 +92,7 @@ TEST(polynomial_background, follows_the_rounding_of_each_term) {
       {{16777216.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, 100.0f, 16777216.0f, 16777220.0f},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "x " << r.x << ", not " << r.other_reading);
+    SCOPED_TRACE(::testing::Message() << "x " << r.x << ", not " << r.other_reading);
     EXPECT_EQ(polynomial_background(polynomial_settings(10.0f, 100.0f, r.coeffs), r.x), r.expected);
   }
 }
@@ -158,7 +154,7 @@ TEST(calcul_background, interpolates_by_the_three_rules) {
       {"product first", {{0.0f, 0.0f}, {10.0f, 100.0f}}, 0.625000834f, 6.25000858f},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.name << ", x " << r.x);
+    SCOPED_TRACE(::testing::Message() << r.name << ", x " << r.x);
     EXPECT_EQ(calcul_background(r.x, table_of(r.points)), r.expected);
   }
 }

@@ -1,4 +1,5 @@
 #include "compute/grid.h"
+#include "support/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 namespace tamrix {
 namespace {
 
-std::string fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
+using testing::fixed;
 
 TEST(calcul_npts, counts_the_worked_ranges) {
   struct row {
@@ -31,7 +28,7 @@ TEST(calcul_npts, counts_the_worked_ranges) {
       {25.0f, 25.0f, 0.01f, 1, "25.00000"},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.tth_min << " to " << r.tth_max << " by " << r.step);
+    SCOPED_TRACE(::testing::Message() << r.tth_min << " to " << r.tth_max << " by " << r.step);
     const std::int32_t n = calcul_npts(r.tth_min, r.tth_max, r.step);
     EXPECT_EQ(n, r.npts);
     EXPECT_TRUE(npts_fits(r.tth_min, r.tth_max, r.step));
@@ -63,7 +60,7 @@ TEST(calcul_npts, degenerate_steps_give_no_pass) {
       {0.0f, 180.0f, -0.5f, -359},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.tth_min << " to " << r.tth_max << " by " << r.step);
+    SCOPED_TRACE(::testing::Message() << r.tth_min << " to " << r.tth_max << " by " << r.step);
     EXPECT_EQ(calcul_npts(r.tth_min, r.tth_max, r.step), r.npts);
     EXPECT_TRUE(npts_fits(r.tth_min, r.tth_max, r.step));
   }
@@ -90,7 +87,7 @@ TEST(npts_fits, refuses_counts_of_two_to_the_31_or_more) {
       {0.0f, 180.0f, -1.0e-8f, true, int_min},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.tth_min << " to " << r.tth_max << " by " << r.step);
+    SCOPED_TRACE(::testing::Message() << r.tth_min << " to " << r.tth_max << " by " << r.step);
     EXPECT_EQ(npts_fits(r.tth_min, r.tth_max, r.step), r.fits);
     EXPECT_EQ(calcul_npts(r.tth_min, r.tth_max, r.step), r.npts);
   }

@@ -1,4 +1,5 @@
 #include "compute/profile.h"
+#include "support/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,8 @@
 namespace tamrix {
 namespace {
 
-std::string fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
-
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+using testing::bits;
+using testing::fixed;
 
 reflection peak(float tth, float intensity, float fwhm, float eta) {
   reflection r;
@@ -75,7 +70,7 @@ TEST(calcul_profil, gives_the_worked_values) {
       {1.0f, 30.0625f, "2546.47921"},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "eta " << r.eta << " x " << r.x);
+    SCOPED_TRACE(::testing::Message() << "eta " << r.eta << " x " << r.x);
     const profile_coefficients c = profile_coefficients_of(peak(30.0f, 1000.0f, 0.125f, r.eta));
     EXPECT_EQ(fixed(calcul_profil(c, r.x), 5), r.expected);
   }
@@ -99,7 +94,7 @@ TEST(calcul_profil, negative_fwhm_gives_the_negated_peak) {
   const profile_coefficients pos = profile_coefficients_of(peak(30.0f, 1000.0f, 0.125f, 0.3f));
   const profile_coefficients neg = profile_coefficients_of(peak(30.0f, 1000.0f, -0.125f, 0.3f));
   for (const float x : {30.0f, 30.01f, 29.9375f, 30.25f, 31.0f, 45.0f}) {
-    SCOPED_TRACE(testing::Message() << "x " << x);
+    SCOPED_TRACE(::testing::Message() << "x " << x);
     EXPECT_EQ(calcul_profil(neg, x), -calcul_profil(pos, x));
   }
 }
@@ -164,7 +159,7 @@ TEST(calcul_profil, nan_results_keep_the_sign_of_their_source) {
   for (const row& r : rows) {
     for (const float eta : {0.0f, 0.5f, 1.0f}) {
       for (const float x : {30.0f, 30.5f, 100.0f}) {
-        SCOPED_TRACE(testing::Message() << "fwhm " << r.fwhm << " eta " << eta << " x " << x);
+        SCOPED_TRACE(::testing::Message() << "fwhm " << r.fwhm << " eta " << eta << " x " << x);
         const double v =
             calcul_profil(profile_coefficients_of(peak(30.0f, 1000.0f, r.fwhm, eta)), x);
         EXPECT_TRUE(std::isnan(v));
@@ -194,7 +189,7 @@ TEST(tch_calcul_h_eta, pure_gaussian_keeps_its_width) {
   // The exponent is the float 0.2, not exactly 1/5: over usual widths the fifth root of a^5
   // comes back within one unit in the last place.
   for (const float a : {0.01f, 0.0137f, 0.05f, 0.125f, 0.3f, 1.0f, 2.5f, 7.0f}) {
-    SCOPED_TRACE(testing::Message() << "fwhm_g " << a);
+    SCOPED_TRACE(::testing::Message() << "fwhm_g " << a);
     tch_calcul_h_eta(a, 0.0f, fwhm, eta);
     const std::int64_t ulps =
         static_cast<std::int64_t>(bits(fwhm)) - static_cast<std::int64_t>(bits(a));
@@ -205,7 +200,7 @@ TEST(tch_calcul_h_eta, pure_gaussian_keeps_its_width) {
 
 TEST(tch_calcul_h_eta, pure_lorentzian_keeps_its_width_and_eta_one) {
   for (const float b : {0.01f, 0.05f, 0.1f, 0.5f, 1.0f, 2.0f}) {
-    SCOPED_TRACE(testing::Message() << "fwhm_l " << b);
+    SCOPED_TRACE(::testing::Message() << "fwhm_l " << b);
     float fwhm = 0.0f;
     float eta = 0.0f;
     tch_calcul_h_eta(0.0f, b, fwhm, eta);
@@ -221,7 +216,7 @@ TEST(tch_calcul_h_eta, eta_stays_within_zero_and_one_for_non_negative_widths) {
   float previous = 0.0f;
   for (int k = 0; k <= 200; ++k) {
     const float b = static_cast<float>(k) * 0.01f;
-    SCOPED_TRACE(testing::Message() << "fwhm_l " << b);
+    SCOPED_TRACE(::testing::Message() << "fwhm_l " << b);
     float fwhm = 0.0f;
     float eta = 0.0f;
     tch_calcul_h_eta(0.1f, b, fwhm, eta);

@@ -1,40 +1,17 @@
 #include "text/record.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "text/console.h"
+#include "support/console_pipes.h"
 
 namespace tamrix {
 namespace {
 
-// What the console shows for `records`, written to a pipe with no input.
-std::string shown(std::initializer_list<std::string_view> records) {
-  int out[2];
-  int in[2];
-  if (::pipe(out) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe failed");
-  ::close(in[1]);
-  {
-    console con(out[1], in[0], false);
-    for (std::string_view record : records) con.write_record(record);
-    con.end_line();
-    con.flush();
-  }
-  ::close(out[1]);
-  ::close(in[0]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  return text;
-}
+using testing::shown_records;
 
 TEST(list_line, writes_a_number_after_a_text_as_blank_i11_blank) {
   struct row {
@@ -56,7 +33,7 @@ TEST(list_line, writes_a_number_after_a_text_as_blank_i11_blank) {
     EXPECT_EQ(list_line(r.text, r.value), r.expected);
   }
   // The console drops the line-control blank: " back_type :", twelve blanks, the digit.
-  EXPECT_EQ(shown({list_line(" back_type : ", 0)}), " back_type :            0 \n");
+  EXPECT_EQ(shown_records({list_line(" back_type : ", 0)}), " back_type :            0 \n");
 }
 
 TEST(list_line, joins_texts_with_nothing_between_them) {
@@ -71,9 +48,9 @@ TEST(list_line, joins_texts_with_nothing_between_them) {
 TEST(list_line, and_format_line_of_one_blank_differ_on_the_console) {
   EXPECT_EQ(list_line({" "}), "  ");
   EXPECT_EQ(format_line().text(" ").str(), " ");
-  EXPECT_EQ(shown({list_line({" "})}), " \n");
-  EXPECT_EQ(shown({format_line().text(" ")}), "\n");
-  EXPECT_EQ(shown({" first", list_line({" "}), format_line().text(" "), " last"}),
+  EXPECT_EQ(shown_records({list_line({" "})}), " \n");
+  EXPECT_EQ(shown_records({format_line().text(" ")}), "\n");
+  EXPECT_EQ(shown_records({" first", list_line({" "}), format_line().text(" "), " last"}),
             "first\n \n\nlast\n");
 }
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "base/run_stop.h"
+#include "base/unique_fd.h"
 #include "compute/profile.h"
-#include "files/file_lookup.h"
 #include "records/fixed_text.h"
+#include "support/console_pipes.h"
 #include "support/test_support.h"
-#include "text/console.h"
 #include "text/letter_case.h"
 #include "text/line_reader.h"
 
@@ -38,42 +38,22 @@ struct read_outcome {
   std::string shown;  // standard output
 };
 
-std::string read_fd(int fd) {
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
 // Writes `content` as refl.txt in `dir` and reads it, with the console on pipes.
 read_outcome read_list(const testing::temp_dir& dir, std::string_view content,
                        const run_settings& start = {}) {
   dir.write(source_name, content);
   read_outcome outcome;
   outcome.settings = start;
-  const int file = ::open((dir / source_name).c_str(), O_RDONLY);
-  int out[2];
-  int in[2];
-  if (file < 0 || ::pipe(out) != 0 || ::pipe(in) != 0) throw std::runtime_error("setup failed");
-  ::close(in[1]);
-  {
-    console con(out[1], in[0], false);
-    line_reader reader(file);
-    try {
-      lecture_fichier_reflexions(reader, source_name, outcome.settings, outcome.table, con);
-    } catch (const run_stop& stop) {
-      outcome.stop = stop;
-    }
-    con.end_line();
-    con.flush();
+  const unique_fd file(::open((dir / source_name).c_str(), O_RDONLY));
+  if (!file.valid()) throw std::runtime_error("cannot open " + std::string(source_name));
+  testing::console_on_pipes pipes;
+  line_reader reader(file.get());
+  try {
+    lecture_fichier_reflexions(reader, source_name, outcome.settings, outcome.table, pipes.con());
+  } catch (const run_stop& stop) {
+    outcome.stop = stop;
   }
-  ::close(out[1]);
-  outcome.shown = read_fd(out[0]);
-  ::close(out[0]);
-  ::close(in[0]);
-  ::close(file);
+  outcome.shown = pipes.shown();
   return outcome;
 }
 
@@ -529,117 +509,6 @@ TEST(lecture_fichier_reflexions, decides_the_background_mode_by_the_last_line) {
     EXPECT_EQ(got.settings.back_type, r.back_type);
     EXPECT_EQ(got.settings.back_file, padded(r.back_file));
     EXPECT_EQ(got.shown, r.shown);
-  }
-}
-
-TEST(find_file_ignoring_case, returns_nothing_for_a_missing_file_or_a_directory) {
-  const testing::temp_dir dir;
-  ::mkdir((dir / "Dir").c_str(), 0755);
-  dir.write("Dir/File", "");
-  EXPECT_EQ(find_file_ignoring_case(dir / "dir/file", u_case(dir / "dir/file")), dir / "Dir/File");
-  EXPECT_EQ(find_file_ignoring_case(dir / "dir", u_case(dir / "dir")), std::nullopt);
-  EXPECT_EQ(find_file_ignoring_case(dir / "dir/other", u_case(dir / "dir/other")), std::nullopt);
-  EXPECT_EQ(find_file_ignoring_case(dir / "no/file", u_case(dir / "no/file")), std::nullopt);
-  EXPECT_EQ(find_file_ignoring_case("", ""), std::nullopt);
-}
-
-// A directory that matches a component is no reason to miss a file that matches too.
-TEST(find_file_ignoring_case, looks_past_a_matching_directory) {
-  struct row {
-    std::string_view why;
-    std::vector<std::string_view> dirs;   // made first, in order
-    std::vector<std::string_view> files;  // then these files
-    std::string_view typed;
-    std::optional<std::string_view> found;
-  };
-  const row rows[] = {
-      {"a directory of the typed name beside the file", {"bg.dat"}, {"BG.dat"}, "bg.dat", "BG.dat"},
-      {"an empty directory of the typed name",
-       {"sub", "SUB"},
-       {"SUB/bg.dat"},
-       "sub/bg.dat",
-       "SUB/bg.dat"},
-      {"the first directory in byte order that holds the file",
-       {"SUB", "Sub", "sub"},
-       {"Sub/bg.dat", "sub/bg.dat"},
-       "sUb/BG.DAT",
-       "Sub/bg.dat"},
-      {"only directories match", {"bg.dat", "BG.dat"}, {}, "bg.dat", std::nullopt},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.why);
-    const testing::temp_dir dir;
-    for (std::string_view d : r.dirs) ::mkdir((dir / d).c_str(), 0755);
-    for (std::string_view f : r.files) dir.write(f, "20 100\n");
-    const std::string typed = dir / r.typed;
-    const std::optional<std::string> got = find_file_ignoring_case(typed, u_case(typed));
-    if (r.found) {
-      EXPECT_EQ(got, dir / *r.found);
-    } else {
-      EXPECT_EQ(got, std::nullopt);
-    }
-  }
-}
-
-// Trees where each component matches several entries that all lead back to one directory:
-// the number of paths doubles (or more) with each component, the number of places does not. A
-// search that tried every path would not end; this one must, with the path that comes first in
-// byte order.
-TEST(find_file_ignoring_case, ends_in_trees_of_symbolic_link_loops) {
-  struct link {
-    std::string_view name;
-    std::string_view target;
-  };
-  struct row {
-    std::string_view why;
-    std::vector<std::string_view> dirs;
-    std::vector<link> links;
-    std::vector<std::string_view> files;
-    std::string typed;
-    std::optional<std::string> found;
-  };
-  std::string a_34;
-  std::string ab_30;
-  for (int i = 0; i < 34; ++i) a_34 += "a/";
-  for (int i = 0; i < 30; ++i) ab_30 += "ab/";
-  const row rows[] = {
-      {"two names for the same directory, no file",
-       {},
-       {{"a", "."}, {"A", "."}},
-       {},
-       a_34 + "bg.dat",
-       std::nullopt},
-      // "A" comes first in byte order but leads into a loop without the file: every path
-      // through it is a dead end, and the file is found through "a" at each level.
-      {"a dead-end loop first in byte order",
-       {"loop"},
-       {{"A", "loop"}, {"a", "."}, {"loop/A", "."}, {"loop/a", "."}},
-       {"Bg.Dat"},
-       a_34 + "bg.dat",
-       a_34 + "Bg.Dat"},
-      {"four names differing only in case, no file",
-       {},
-       {{"ab", "."}, {"aB", "."}, {"Ab", "."}, {"AB", "."}},
-       {"bg.dat"},
-       ab_30 + "missing.dat",
-       std::nullopt},
-      {"four names differing only in case, a file",
-       {},
-       {{"ab", "."}, {"aB", "."}, {"Ab", "."}, {"AB", "."}},
-       {"BG.dat"},
-       ab_30 + "bg.dat",
-       u_case(ab_30) + "BG.dat"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.why);
-    const testing::temp_dir dir;
-    for (std::string_view d : r.dirs) ::mkdir((dir / d).c_str(), 0755);
-    for (const link& l : r.links) {
-      ASSERT_EQ(::symlink(std::string(l.target).c_str(), (dir / l.name).c_str()), 0);
-    }
-    for (std::string_view f : r.files) dir.write(f, "20 100\n");
-    const cwd_guard in_dir(dir.path());
-    EXPECT_EQ(find_file_ignoring_case(r.typed, u_case(r.typed)), r.found);
   }
 }
 

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "base/run_stop.h"
+#include "support/float_text.h"
 
 namespace tamrix {
 namespace {
+
+using testing::bits;
 
 // A value list that is the whole of line 7 of refl.txt.
 read_place place_of(std::string_view line, int column_offset = 0) {
@@ -35,9 +38,6 @@ run_stop stop_of(std::string_view text, const read_place& where,
 run_stop stop_of(std::string_view line, std::span<const value_item> items) {
   return stop_of(line, place_of(line), items);
 }
-
-// Floats are compared bit for bit, so a wrong last bit or a lost sign of zero shows.
-std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
 
 float read_one_real(std::string_view text) {
   float x = -99.0f;

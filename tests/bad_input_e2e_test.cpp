@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(cases, bad_input, ::testing::ValuesIn(bad_inputs),
 struct accepted_case {
   std::string name;
   std::string input;
-  std::string console_note;  // a line the console shows, "" for none
+  std::string console_note;  // a line the console shows; "" for no warning ("!!") at all
 };
 
 // Inputs that look wrong but are read as users mean them.
@@ -172,7 +172,12 @@ TEST(bad_input, odd_but_readable_inputs_give_a_pattern) {
     const run_result result = run_tamrix_binary(dir, {"in.txt"});
     EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
     EXPECT_EQ(result.err, "") << c.name;
-    EXPECT_NE(result.out.find(c.console_note), std::string::npos) << c.name << "\n" << result.out;
+    if (c.console_note.empty()) {
+      EXPECT_EQ(result.out.find("!!"), std::string::npos) << c.name << ": a warning\n"
+                                                          << result.out;
+    } else {
+      EXPECT_NE(result.out.find(c.console_note), std::string::npos) << c.name << "\n" << result.out;
+    }
     EXPECT_NE(result.out.find("       1    10.50000   100.00000     0.10000     0.50000\n"),
               std::string::npos)
         << c.name;

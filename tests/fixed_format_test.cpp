@@ -159,7 +159,7 @@ std::vector<fixed_case> hand_checked_cases() {
   };
 }
 
-TEST(FixedFormat, hand_checked_fields) {
+TEST(fixed_format, hand_checked_fields) {
   for (const fixed_case& c : hand_checked_cases()) {
     SCOPED_TRACE(::testing::Message() << "x=" << describe(c.x) << " w=" << c.w << " d=" << c.d);
     ASSERT_EQ(c.expected.size(), static_cast<std::size_t>(c.w)) << "malformed case";
@@ -178,7 +178,7 @@ TEST(FixedFormat, hand_checked_fields) {
 
 // Both sides of every bound where the field stops fitting: positive values from 10^9 on and
 // negative ones from 10^8 on need 16 characters in F(15.5); 10^4 and -10^3 in F(10.5).
-TEST(FixedFormat, overflow_boundaries) {
+TEST(fixed_format, overflow_boundaries) {
   const std::vector<fixed_case> cases = {
       {1.0e9f, 15, 5, asterisks(15)},
       {std::nextafter(1.0e9f, 0.0f), 15, 5, "999999936.00000"},
@@ -222,7 +222,7 @@ TEST(FixedFormat, overflow_boundaries) {
 // Ties at the rounding position: x = j / 2^(k+1), j odd, has its last nonzero digit, a 5, at
 // decimal k + 1. Within the range where F(15.5) rounds at decimal k they must round away from
 // zero; the expected digits come from integer arithmetic on j alone, not from either formatter.
-TEST(FixedFormat, every_tie_at_the_rounding_position_rounds_away_from_zero) {
+TEST(fixed_format, every_tie_at_the_rounding_position_rounds_away_from_zero) {
   struct tie_range {
     int k;               // decimals kept in F(15.5) over this range of magnitudes
     std::uint32_t low;   // odd j from low (inclusive) ...
@@ -272,7 +272,7 @@ TEST(FixedFormat, every_tie_at_the_rounding_position_rounds_away_from_zero) {
 // Every float whose exact value has a 5 at the sixth decimal and nothing after it (the odd
 // multiples of 1/64): ties of F(w.5) below 10^4, and values with a 25 or 75 dropped above it.
 // Negative ones where they are ties; the sign elsewhere is covered by the other sweeps.
-TEST(FixedFormatSweep, every_tie_of_the_fifth_decimal_matches_the_exact_model) {
+TEST(fixed_format_sweep, every_tie_of_the_fifth_decimal_matches_the_exact_model) {
   reference_sweep sweep;
   for (std::uint32_t j = 1; j < (1u << 24); j += 2u * sample_stride) {
     const float x = static_cast<float>(j) / 64.0f;
@@ -284,7 +284,7 @@ TEST(FixedFormatSweep, every_tie_of_the_fifth_decimal_matches_the_exact_model) {
   }
 }
 
-TEST(FixedFormatSweep, random_bit_patterns_over_all_exponents) {
+TEST(fixed_format_sweep, random_bit_patterns_over_all_exponents) {
   std::mt19937 generator(20240611u);
   reference_sweep sweep;
   for (int i = 0; i < 2'000'000 / sample_divisor; ++i) {
@@ -297,7 +297,7 @@ TEST(FixedFormatSweep, random_bit_patterns_over_all_exponents) {
 // Every float of ranges where the digits are hardest: across each power of ten where the
 // number of kept decimals changes, near the zero rounding bound, near 1 and at the top of a
 // 2theta scan.
-TEST(FixedFormatSweep, every_float_in_dense_ranges) {
+TEST(fixed_format_sweep, every_float_in_dense_ranges) {
   struct dense_range {
     float start;
     int count;
@@ -319,7 +319,7 @@ TEST(FixedFormatSweep, every_float_in_dense_ranges) {
   }
 }
 
-TEST(FixedFormatSweep, powers_of_ten_and_their_neighbours) {
+TEST(fixed_format_sweep, powers_of_ten_and_their_neighbours) {
   const int shapes[][2] = {{15, 5}, {10, 5}, {20, 9}, {12, 0}, {3, 0}, {1, 0}, {45, 9}, {64, 9}};
   reference_sweep sweep;
   for (int k = -45; k <= 38; ++k) {
@@ -338,7 +338,7 @@ TEST(FixedFormatSweep, powers_of_ten_and_their_neighbours) {
 }
 
 // All field shapes w = 1..20 (and two wide ones) with d = 0..9 on a mixed sample.
-TEST(FixedFormatSweep, all_widths_and_decimals) {
+TEST(fixed_format_sweep, all_widths_and_decimals) {
   std::mt19937 generator(77u);
   std::vector<float> sample = {0.0f,
                                -0.0f,
@@ -376,7 +376,7 @@ struct integer_case {
   std::string expected;
 };
 
-TEST(IntegerFormat, hand_checked_fields) {
+TEST(integer_format, hand_checked_fields) {
   const std::int32_t min = std::numeric_limits<std::int32_t>::min();
   const std::int32_t max = std::numeric_limits<std::int32_t>::max();
   const std::vector<integer_case> cases = {
@@ -410,7 +410,7 @@ TEST(IntegerFormat, hand_checked_fields) {
 }
 
 // Every digit count and sign against std::to_string, in every width up to and past the fit.
-TEST(IntegerFormat, every_digit_count_in_every_width) {
+TEST(integer_format, every_digit_count_in_every_width) {
   std::vector<std::int32_t> values = {0, std::numeric_limits<std::int32_t>::min(),
                                       std::numeric_limits<std::int32_t>::max()};
   for (std::int64_t p = 1; p <= 1'000'000'000; p *= 10) {

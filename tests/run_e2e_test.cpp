@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -114,91 +115,101 @@ TEST(run_e2e, sample_run_gives_every_file_and_the_console_byte_for_byte) {
   EXPECT_EQ(dir.files(), expected);
 }
 
-TEST(run_e2e, keyword_only_file_stops_with_status_1_and_leaves_empty_outputs) {
+// A run that stops: its status, its console, its diagnostic and every file it leaves.
+struct stopped_run_case {
+  std::string name;  // also the test's name
+  std::map<std::string, std::string> inputs;
+  std::vector<std::string> args;
+  std::string answers;  // standard input
+  int status;
+  std::string out;
+  std::string err;
+  // The files left besides the inputs; by default the two empty outputs opened before the
+  // reflection list was read.
+  std::map<std::string, std::string> outputs = {{"tamrix.xy", ""}, {"tamrix.bac", ""}};
+};
+
+const std::string prompt = " > Enter name file containing the reflexion list: \n";
+const std::string no_reflection =
+    " \n No reflexions founded in the in.txt file !!\n back_type :            0 \n";
+
+const stopped_run_case stopped_runs[] = {
+    {"keyword_only_file_stops_with_status_1_and_leaves_empty_outputs",
+     {{"in.txt", "MIN = 10\nMAX = 20\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + no_reflection + stop_lines,
+     ""},
+    {"no_reflection_and_reversed_range_report_both_before_one_stop",
+     {{"in.txt", "MIN = 30\nMAX = 20\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + no_reflection + "\n  !! 2theta_min > 2theta_max !!\n" + stop_lines,
+     ""},
+    {"missing_input_file_named_on_the_command_line_creates_nothing",
+     {},
+     {"nowhere.txt", "PLOT"},
+     "",
+     1,
+     banner + "\n !! file nowhere.txt does not exist !!\n Program will be stopped ...\n\n",
+     "",
+     {}},
+    {"prompt_asks_until_an_existing_file_is_named",
+     {{"in.txt", "MIN = 10\n"}},
+     {},
+     "\n   \nmissing.txt\nin.txt\n",
+     1,
+     banner + prompt + prompt + prompt + "\n !! file missing.txt does not exist !!\n\n" + prompt +
+         no_reflection + stop_lines,
+     ""},
+    {"end_of_input_at_the_prompt_ends_with_status_12",
+     {},
+     {},
+     "",
+     12,
+     banner + prompt,
+     "tamrix: the input ended while waiting for the name of the reflection list file\n",
+     {}},
+    {"unreadable_value_stops_with_a_located_diagnostic_and_writes_no_data",
+     {{"in.txt", "MIN = 10\n25.0 100 12a 0.5\n"}},
+     {"in.txt"},
+     "",
+     4,
+     banner,
+     "tamrix: in.txt:2:12: expected a number, found \"12A\" (bad character 'A')\n"
+     "    25.0 100 12a 0.5\n"
+     "               ^\n"},
+    {"a_grid_too_large_to_count_stops_before_any_data_line",
+     {{"in.txt", "STEP = 1e-9\n10 100 0.1 0.5\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + " back_type :            0 \n  !! too many grid points !!\n" + stop_lines,
+     ""},
+};
+
+class stopped_run : public ::testing::TestWithParam<stopped_run_case> {};
+
+TEST_P(stopped_run, gives_its_status_console_diagnostic_and_files) {
+  const stopped_run_case& c = GetParam();
   temp_dir dir;
-  dir.write("in.txt", "MIN = 10\nMAX = 20\n");
-  const run_result result = run_tamrix_binary(dir, {"in.txt"});
-
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, banner +
-                            " \n No reflexions founded in the in.txt file !!\n"
-                            " back_type :            0 \n" +
-                            stop_lines);
-  const std::map<std::string, std::string> expected = {
-      {"in.txt", "MIN = 10\nMAX = 20\n"}, {"tamrix.xy", ""}, {"tamrix.bac", ""}};
-  EXPECT_EQ(dir.files(), expected);
-}
-
-TEST(run_e2e, no_reflection_and_reversed_range_report_both_before_one_stop) {
-  temp_dir dir;
-  dir.write("in.txt", "MIN = 30\nMAX = 20\n");
-  const run_result result = run_tamrix_binary(dir, {"in.txt"});
-
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, banner +
-                            " \n No reflexions founded in the in.txt file !!\n"
-                            " back_type :            0 \n"
-                            "\n"
-                            "  !! 2theta_min > 2theta_max !!\n" +
-                            stop_lines);
-}
-
-TEST(run_e2e, missing_input_file_named_on_the_command_line_creates_nothing) {
-  temp_dir dir;
-  const run_result result = run_tamrix_binary(dir, {"nowhere.txt", "PLOT"});
-
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, banner +
-                            "\n !! file nowhere.txt does not exist !!\n"
-                            " Program will be stopped ...\n"
-                            "\n");
-  EXPECT_TRUE(dir.files().empty());
-}
-
-TEST(run_e2e, prompt_asks_until_an_existing_file_is_named) {
-  temp_dir dir;
-  dir.write("in.txt", "MIN = 10\n");
+  for (const auto& [name, content] : c.inputs) dir.write(name, content);
   run_options options;
-  options.input = "\n   \nmissing.txt\nin.txt\n";
-  const run_result result = run_tamrix_binary(dir, {}, options);
+  options.input = c.answers;
+  const run_result result = run_tamrix_binary(dir, c.args, options);
 
-  const std::string prompt = " > Enter name file containing the reflexion list: \n";
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, banner + prompt + prompt + prompt +
-                            "\n !! file missing.txt does not exist !!\n\n" + prompt +
-                            " \n No reflexions founded in the in.txt file !!\n"
-                            " back_type :            0 \n" +
-                            stop_lines);
-}
-
-TEST(run_e2e, end_of_input_at_the_prompt_ends_with_status_12) {
-  temp_dir dir;
-  const run_result result = run_tamrix_binary(dir, {});
-
-  EXPECT_EQ(result.status, 12);
-  EXPECT_EQ(result.out, banner + " > Enter name file containing the reflexion list: \n");
-  EXPECT_EQ(result.err,
-            "tamrix: the input ended while waiting for the name of the reflection list file\n");
-  EXPECT_TRUE(dir.files().empty());
-}
-
-TEST(run_e2e, unreadable_value_stops_with_a_located_diagnostic_and_writes_no_data) {
-  temp_dir dir;
-  const std::string input = "MIN = 10\n25.0 100 12a 0.5\n";
-  dir.write("in.txt", input);
-  const run_result result = run_tamrix_binary(dir, {"in.txt"});
-
-  EXPECT_EQ(result.status, 4);
-  EXPECT_EQ(result.out, banner);
-  EXPECT_EQ(result.err,
-            "tamrix: in.txt:2:12: expected a number, found \"12A\" (bad character 'A')\n"
-            "    25.0 100 12a 0.5\n"
-            "               ^\n");
-  const std::map<std::string, std::string> expected = {
-      {"in.txt", input}, {"tamrix.xy", ""}, {"tamrix.bac", ""}};
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+  std::map<std::string, std::string> expected = c.inputs;
+  expected.insert(c.outputs.begin(), c.outputs.end());
   EXPECT_EQ(dir.files(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(run_e2e, stopped_run, ::testing::ValuesIn(stopped_runs),
+                         [](const auto& test) { return test.param.name; });
 
 TEST(run_e2e, a_written_file_keeps_nothing_old_and_an_unwritten_one_keeps_everything) {
   temp_dir dir;
@@ -231,12 +242,6 @@ TEST(run_e2e, stopped_run_keeps_old_outputs_as_they_were) {
   EXPECT_EQ(dir.read("tamrix.bac"), "old background\n");
 }
 
-}  // namespace
-}  // namespace tamrix::testing
-
-namespace tamrix::testing {
-namespace {
-
 TEST(run_e2e, help_and_version_as_the_only_word) {
   temp_dir dir;
   for (const std::string word : {"--help", "-h"}) {
@@ -264,26 +269,6 @@ TEST(run_e2e, any_other_dashed_word_is_a_file_name) {
   EXPECT_TRUE(
       result.out.ends_with("\n !! file --version does not exist !!\n"
                            " Program will be stopped ...\n\n"));
-}
-
-}  // namespace
-}  // namespace tamrix::testing
-
-namespace tamrix::testing {
-namespace {
-
-TEST(run_e2e, a_grid_too_large_to_count_stops_before_any_data_line) {
-  temp_dir dir;
-  dir.write("in.txt", "STEP = 1e-9\n10 100 0.1 0.5\n");
-  const run_result result = run_tamrix_binary(dir, {"in.txt"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, banner +
-                            " back_type :            0 \n"
-                            "  !! too many grid points !!\n" +
-                            stop_lines);
-  const std::map<std::string, std::string> expected = {
-      {"in.txt", "STEP = 1e-9\n10 100 0.1 0.5\n"}, {"tamrix.xy", ""}, {"tamrix.bac", ""}};
-  EXPECT_EQ(dir.files(), expected);
 }
 
 }  // namespace

@@ -51,50 +51,49 @@ float next_up(float x) { return std::nextafter(x, std::numeric_limits<float>::in
 // ---------------------------------------------------------------------------------------------
 // located_diagnostic
 
-TEST(LocatedDiagnostic, ShowsPlaceMessageLineAndCaret) {
-  const read_place where = place_of("25.0 100 12a 0.5");
-  EXPECT_EQ(located_diagnostic(where, 11, "expected a number, found \"12a\" (bad character 'a')"),
-            "tamrix: refl.txt:7:12: expected a number, found \"12a\" (bad character 'a')\n"
-            "    25.0 100 12a 0.5\n"
-            "               ^");
+TEST(located_diagnostic, shows_place_message_line_and_caret) {
+  struct row {
+    const char* why;
+    std::string_view line;
+    std::int64_t line_number;
+    int column;  // 0-based
+    std::string_view message;
+    std::string_view expected;
+  };
+  const row rows[] = {
+      {"place, message, the line and a caret under the column", "25.0 100 12a 0.5", 7, 11,
+       "expected a number, found \"12a\" (bad character 'a')",
+       "tamrix: refl.txt:7:12: expected a number, found \"12a\" (bad character 'a')\n"
+       "    25.0 100 12a 0.5\n"
+       "               ^"},
+      {"tabs before the column are repeated, so the caret lines up", "\t25.0\t12a", 7, 8, "m",
+       "tamrix: refl.txt:7:9: m\n"
+       "    \t25.0\t12a\n"
+       "    \t    \t  ^"},
+      // A line read into a blank-filled buffer: the caret may point past the last character.
+      {"trailing blanks of the line go, the caret column stays", "1 2     ", 7, 3, "m",
+       "tamrix: refl.txt:7:4: m\n"
+       "    1 2\n"
+       "       ^"},
+      {"an empty line still gets its caret line", "", 7, 0, "m",
+       "tamrix: refl.txt:7:1: m\n"
+       "    \n"
+       "    ^"},
+      // A file of more than 2^31 lines is named at its true line, not at a wrapped one.
+      {"lines beyond 2^31 are named as they are", "x", (std::int64_t{1} << 32) + 5, 0, "m",
+       "tamrix: refl.txt:4294967301:1: m\n"
+       "    x\n"
+       "    ^"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    read_place where = place_of(r.line);
+    where.line = r.line_number;
+    EXPECT_EQ(located_diagnostic(where, r.column, r.message), r.expected);
+  }
 }
 
-TEST(LocatedDiagnostic, RepeatsTabsBeforeTheColumnSoTheCaretLinesUp) {
-  const read_place where = place_of("\t25.0\t12a");
-  EXPECT_EQ(located_diagnostic(where, 8, "m"),
-            "tamrix: refl.txt:7:9: m\n"
-            "    \t25.0\t12a\n"
-            "    \t    \t  ^");
-}
-
-TEST(LocatedDiagnostic, DropsTrailingBlanksOfTheLineButKeepsTheCaretColumn) {
-  // A line read into a blank-filled buffer: the caret may point past the last character.
-  const read_place where = place_of("1 2     ");
-  EXPECT_EQ(located_diagnostic(where, 3, "m"),
-            "tamrix: refl.txt:7:4: m\n"
-            "    1 2\n"
-            "       ^");
-}
-
-TEST(LocatedDiagnostic, EmptyLineStillGetsItsCaretLine) {
-  const read_place where = place_of("");
-  EXPECT_EQ(located_diagnostic(where, 0, "m"),
-            "tamrix: refl.txt:7:1: m\n"
-            "    \n"
-            "    ^");
-}
-
-// A file of more than 2^31 lines is named at its true line, not at a wrapped one.
-TEST(LocatedDiagnostic, NamesLinesBeyondTwoToThe31) {
-  read_place where = place_of("x");
-  where.line = (std::int64_t{1} << 32) + 5;
-  EXPECT_EQ(located_diagnostic(where, 0, "m"),
-            "tamrix: refl.txt:4294967301:1: m\n"
-            "    x\n"
-            "    ^");
-}
-
-TEST(RefuseLongLine, StopsWithALocatedDiagnostic) {
+TEST(refuse_long_line, stops_with_a_located_diagnostic) {
   const std::string line(300, 'z');
   read_place where = place_of(line);
   where.line = 3;
@@ -116,7 +115,7 @@ struct real_case {
   float expected;
 };
 
-TEST(ReadValuesReal, ReadsEveryForm) {
+TEST(read_values_real, reads_every_form) {
   const real_case cases[] = {
       {"10", 10.0f},
       {"-2.5", -2.5f},
@@ -146,7 +145,7 @@ TEST(ReadValuesReal, ReadsEveryForm) {
   }
 }
 
-TEST(ReadValuesReal, ValueTooSmallReadsAsNearestFloatWithItsSign) {
+TEST(read_values_real, value_too_small_reads_as_nearest_float_with_its_sign) {
   const real_case cases[] = {
       {"1e-40", 1e-40f},  // a subnormal
       {"8e-46", std::numeric_limits<float>::denorm_min()},
@@ -163,7 +162,7 @@ TEST(ReadValuesReal, ValueTooSmallReadsAsNearestFloatWithItsSign) {
   }
 }
 
-TEST(ReadValuesReal, ValueTooLargeStopsWithBadValue) {
+TEST(read_values_real, value_too_large_stops_with_bad_value) {
   const std::string_view cases[] = {
       "1e39",
       "-1e39",
@@ -184,7 +183,7 @@ TEST(ReadValuesReal, ValueTooLargeStopsWithBadValue) {
   }
 }
 
-TEST(ReadValuesReal, TooLargeDiagnosticInFull) {
+TEST(read_values_real, too_large_diagnostic_in_full) {
   float x = 0.0f;
   float y = 0.0f;
   const value_item items[] = {&x, &y};
@@ -204,7 +203,7 @@ struct bad_number_case {
 
 // Each row is a malformed real; the column points at the character that spoils it, or at the
 // last character when the number stops before it is complete.
-TEST(ReadValuesReal, MalformedNumberIsABadCharacter) {
+TEST(read_values_real, malformed_number_is_a_bad_character) {
   const bad_number_case cases[] = {
       {"1e", 1, "expected a number, found \"1e\" (bad character 'e')"},  // exponent without digits
       {"1e+", 2, "expected a number, found \"1e+\" (bad character '+')"},
@@ -239,7 +238,7 @@ TEST(ReadValuesReal, MalformedNumberIsABadCharacter) {
   }
 }
 
-TEST(ReadValuesReal, BadCharacterDiagnosticInFull) {
+TEST(read_values_real, bad_character_diagnostic_in_full) {
   float x[4] = {};
   const value_item items[] = {&x[0], &x[1], &x[2], &x[3]};
   const run_stop stop = stop_of("25.0 100 12a 0.5", items);
@@ -256,7 +255,7 @@ TEST(ReadValuesReal, BadCharacterDiagnosticInFull) {
 // ---------------------------------------------------------------------------------------------
 // Integers
 
-TEST(ReadValuesInteger, ReadsSignedDecimalIntegers) {
+TEST(read_values_integer, reads_signed_decimal_integers) {
   const struct {
     std::string_view text;
     std::int32_t expected;
@@ -277,7 +276,7 @@ TEST(ReadValuesInteger, ReadsSignedDecimalIntegers) {
   }
 }
 
-TEST(ReadValuesInteger, MalformedIntegerIsABadCharacter) {
+TEST(read_values_integer, malformed_integer_is_a_bad_character) {
   const bad_number_case cases[] = {
       {"1.5", 1, "expected an integer, found \"1.5\" (bad character '.')"},  // no decimal point
       {"2.", 1, "expected an integer, found \"2.\" (bad character '.')"},
@@ -297,7 +296,7 @@ TEST(ReadValuesInteger, MalformedIntegerIsABadCharacter) {
   }
 }
 
-TEST(ReadValuesInteger, IntegerBeyond32BitsStopsWithBadValue) {
+TEST(read_values_integer, integer_beyond32_bits_stops_with_bad_value) {
   const std::string_view cases[] = {"2147483648", "-2147483649", "99999999999999999999"};
   for (const std::string_view text : cases) {
     SCOPED_TRACE(text);
@@ -314,7 +313,7 @@ TEST(ReadValuesInteger, IntegerBeyond32BitsStopsWithBadValue) {
 // ---------------------------------------------------------------------------------------------
 // Texts
 
-TEST(ReadValuesText, StoresLeftAlignedAtTheItemsCurrentLength) {
+TEST(read_values_text, stores_left_aligned_at_the_items_current_length) {
   const struct {
     std::string_view text;
     std::size_t length;
@@ -345,7 +344,7 @@ TEST(ReadValuesText, StoresLeftAlignedAtTheItemsCurrentLength) {
   }
 }
 
-TEST(ReadValuesText, TextGluedToTheClosingQuoteIsABadCharacter) {
+TEST(read_values_text, text_glued_to_the_closing_quote_is_a_bad_character) {
   std::string s(4, ' ');
   const value_item items[] = {&s};
   const run_stop stop = stop_of(" 'ab'c, 1", items);
@@ -357,7 +356,7 @@ TEST(ReadValuesText, TextGluedToTheClosingQuoteIsABadCharacter) {
             "         ^");
 }
 
-TEST(ReadValuesText, UnclosedQuoteRunsOutOfText) {
+TEST(read_values_text, unclosed_quote_runs_out_of_text) {
   const std::string_view cases[] = {
       "x 'abc",
       "x 'ab''",  // the final quote is doubled, so it does not close
@@ -375,7 +374,7 @@ TEST(ReadValuesText, UnclosedQuoteRunsOutOfText) {
   }
 }
 
-TEST(ReadValuesText, UnclosedQuoteDiagnosticInFull) {
+TEST(read_values_text, unclosed_quote_diagnostic_in_full) {
   std::string s(4, ' ');
   const value_item items[] = {&s};
   EXPECT_EQ(stop_of("  'abc", items).diagnostic,
@@ -387,7 +386,7 @@ TEST(ReadValuesText, UnclosedQuoteDiagnosticInFull) {
 // ---------------------------------------------------------------------------------------------
 // The list: separators, nulls, repeats, the slash and the end of the text
 
-TEST(ReadValuesList, SeparatorsNullsRepeatsAndSlash) {
+TEST(read_values_list, separators_nulls_repeats_and_slash) {
   const struct {
     std::string_view text;
     float expected[3];
@@ -429,7 +428,7 @@ TEST(ReadValuesList, SeparatorsNullsRepeatsAndSlash) {
   }
 }
 
-TEST(ReadValuesList, RestOfTheTextIsNotExaminedOnceEveryItemHasAValue) {
+TEST(read_values_list, rest_of_the_text_is_not_examined_once_every_item_has_a_value) {
   const std::string_view line = "MIN = 10 deg";
   float x = 0.0f;
   const value_item items[] = {&x};
@@ -444,7 +443,7 @@ TEST(ReadValuesList, RestOfTheTextIsNotExaminedOnceEveryItemHasAValue) {
   EXPECT_EQ(b, 2.0f);
 }
 
-TEST(ReadValuesList, ColumnsCountFromTheListsPlaceInTheLine) {
+TEST(read_values_list, columns_count_from_the_lists_place_in_the_line) {
   const std::string_view line = "MIN =\t12a";
   float x = 0.0f;
   const value_item items[] = {&x};
@@ -456,7 +455,7 @@ TEST(ReadValuesList, ColumnsCountFromTheListsPlaceInTheLine) {
             "         \t  ^");
 }
 
-TEST(ReadValuesList, RepeatFillsItemsOfDifferentTypesEachByItsOwnForm) {
+TEST(read_values_list, repeat_fills_items_of_different_types_each_by_its_own_form) {
   float x = 0.0f;
   std::int32_t n = 0;
   std::string s(2, '#');
@@ -476,7 +475,7 @@ TEST(ReadValuesList, RepeatFillsItemsOfDifferentTypesEachByItsOwnForm) {
   EXPECT_EQ(x, 1.5f);
 }
 
-TEST(ReadValuesList, ReadsATypicalReflectionLine) {
+TEST(read_values_list, reads_a_typical_reflection_line) {
   std::int32_t h = 0;
   std::int32_t k = 0;
   std::int32_t l = 0;
@@ -494,7 +493,7 @@ TEST(ReadValuesList, ReadsATypicalReflectionLine) {
   EXPECT_EQ(label, "Si (111)  ");
 }
 
-TEST(ReadValuesList, TextEndingEarlyStopsWithBadValue) {
+TEST(read_values_list, text_ending_early_stops_with_bad_value) {
   const struct {
     std::string_view text;
     int column;  // just after the last value, whatever blanks follow it
@@ -525,7 +524,7 @@ TEST(ReadValuesList, TextEndingEarlyStopsWithBadValue) {
   }
 }
 
-TEST(ReadValuesList, EndOfTextDiagnosticNamesTheMissingItemsForm) {
+TEST(read_values_list, end_of_text_diagnostic_names_the_missing_items_form) {
   float x = 0.0f;
   std::int32_t n = 0;
   std::string s(3, ' ');
@@ -541,7 +540,7 @@ TEST(ReadValuesList, EndOfTextDiagnosticNamesTheMissingItemsForm) {
   EXPECT_EQ(stop_of("1.5 2", items).status, exit_bad_value);
 }
 
-TEST(ReadValuesList, FourRealsFromThreeNumbersStoresThreeThenStops) {
+TEST(read_values_list, four_reals_from_three_numbers_stores_three_then_stops) {
   float x[4] = {-1, -1, -1, -1};
   const value_item items[] = {&x[0], &x[1], &x[2], &x[3]};
   const run_stop stop = stop_of("   28.442   1000.0   0.08", items);
@@ -556,7 +555,7 @@ TEST(ReadValuesList, FourRealsFromThreeNumbersStoresThreeThenStops) {
   EXPECT_EQ(x[3], -1.0f);
 }
 
-TEST(ReadValuesList, ZeroRepeatCountDiagnosticInFull) {
+TEST(read_values_list, zero_repeat_count_diagnostic_in_full) {
   std::int32_t n[2] = {};
   const value_item items[] = {&n[0], &n[1]};
   const run_stop stop = stop_of("4 0*1", items);

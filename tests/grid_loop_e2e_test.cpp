@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -32,6 +33,22 @@ std::string data_part(const std::string& content) {
   std::size_t start = 0;
   while (start < content.size() && content[start] == '!') start = content.find('\n', start) + 1;
   return content.substr(start);
+}
+
+// "" when `got` holds the lines of `want`; otherwise the first line that differs, numbered
+// from 1 after the header, with both texts.
+std::string first_difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  const std::size_t lines = std::max(got.size(), want.size()) / line_length + 1;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::string got_line = got.substr(std::min(got.size(), i * line_length), line_length);
+    const std::string want_line = want.substr(std::min(want.size(), i * line_length), line_length);
+    if (got_line != want_line) {
+      return "data line " + std::to_string(i + 1) + ": got [" + got_line + "], expected [" +
+             want_line + "]";
+    }
+  }
+  return "the data differ";
 }
 
 struct grid_case {
@@ -91,13 +108,13 @@ TEST_P(grid_loop, every_line_is_the_one_a_plain_loop_gives) {
   }
   const std::string pattern_data = data_part(dir.read("tamrix.xy"));
   ASSERT_EQ(pattern_data.size(), static_cast<std::size_t>(c.npts) * line_length);
-  EXPECT_TRUE(pattern_data == pattern);
-  EXPECT_TRUE(data_part(dir.read("tamrix.bac")) == background);
+  EXPECT_EQ(first_difference(pattern_data, pattern), "") << "tamrix.xy";
+  EXPECT_EQ(first_difference(data_part(dir.read("tamrix.bac")), background), "") << "tamrix.bac";
   if (c.reflections > 1) {
     for (std::size_t j = 0; j < c.reflections; ++j) {
       const std::string name =
           "tamrix_" + std::string(j < 9 ? "0" : "") + std::to_string(j + 1) + ".xy";
-      EXPECT_TRUE(data_part(dir.read(name)) == per_reflection[j]) << name;
+      EXPECT_EQ(first_difference(data_part(dir.read(name)), per_reflection[j]), "") << name;
     }
   }
 }

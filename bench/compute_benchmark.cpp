@@ -54,12 +54,18 @@ void run_profile(benchmark::State& state, float from, float step) {
   state.SetItemsProcessed(state.iterations() * sweep_points);
 }
 
-void profile_near(benchmark::State& state) { run_profile<calcul_profil>(state, 29.94f, 1.2e-4f); }
-void profile_far(benchmark::State& state) { run_profile<calcul_profil>(state, 40.0f, 0.01f); }
-void plain_profile_near(benchmark::State& state) {
+void BM_profile_near_ours(benchmark::State& state) {
+  run_profile<calcul_profil>(state, 29.94f, 1.2e-4f);
+}
+void BM_profile_far_ours(benchmark::State& state) {
+  run_profile<calcul_profil>(state, 40.0f, 0.01f);
+}
+void BM_profile_near_exp_every_time(benchmark::State& state) {
   run_profile<plain_profile>(state, 29.94f, 1.2e-4f);
 }
-void plain_profile_far(benchmark::State& state) { run_profile<plain_profile>(state, 40.0f, 0.01f); }
+void BM_profile_far_exp_every_time(benchmark::State& state) {
+  run_profile<plain_profile>(state, 40.0f, 0.01f);
+}
 
 run_settings polynomial_settings() {
   run_settings s;
@@ -71,7 +77,7 @@ run_settings polynomial_settings() {
 }
 
 // One call per point, against the batch form the grid loop uses.
-void polynomial_per_point(benchmark::State& state) {
+void BM_polynomial_background_per_call(benchmark::State& state) {
   const run_settings s = polynomial_settings();
   const std::vector<float> xs = sweep(10.0f, 0.05f);
   for (auto _ : state) {
@@ -80,7 +86,7 @@ void polynomial_per_point(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * sweep_points);
 }
 
-void polynomial_batch_per_point(benchmark::State& state) {
+void BM_polynomial_background_ours(benchmark::State& state) {
   const run_settings s = polynomial_settings();
   const std::vector<float> xs = sweep(10.0f, 0.05f);
   std::vector<float> out(xs.size());
@@ -110,7 +116,7 @@ std::vector<float> full_range() {
   return xs;
 }
 
-void interpolated_scan_per_point(benchmark::State& state) {
+void BM_interpolated_background_scan(benchmark::State& state) {
   const background_point_table t = table_of_500();
   const std::vector<float> xs = full_range();
   for (auto _ : state) {
@@ -119,7 +125,7 @@ void interpolated_scan_per_point(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
 }
 
-void interpolated_cursor_per_point(benchmark::State& state) {
+void BM_interpolated_background_ours(benchmark::State& state) {
   const background_point_table t = table_of_500();
   const std::vector<float> xs = full_range();
   for (auto _ : state) {
@@ -129,14 +135,14 @@ void interpolated_cursor_per_point(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
 }
 
-BENCHMARK(profile_near);
-BENCHMARK(plain_profile_near);
-BENCHMARK(profile_far);
-BENCHMARK(plain_profile_far);
-BENCHMARK(polynomial_per_point);
-BENCHMARK(polynomial_batch_per_point);
-BENCHMARK(interpolated_scan_per_point);
-BENCHMARK(interpolated_cursor_per_point);
+BENCHMARK(BM_profile_near_ours);
+BENCHMARK(BM_profile_near_exp_every_time);
+BENCHMARK(BM_profile_far_ours);
+BENCHMARK(BM_profile_far_exp_every_time);
+BENCHMARK(BM_polynomial_background_per_call);
+BENCHMARK(BM_polynomial_background_ours);
+BENCHMARK(BM_interpolated_background_scan);
+BENCHMARK(BM_interpolated_background_ours);
 
 }  // namespace
 }  // namespace tamrix

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* reflection_line = "   28.442   1000.0   0.08  0.5";
 
-void read_values_four_reals(benchmark::State& state) {
+void BM_reflection_line_ours(benchmark::State& state) {
   const std::string_view line = reflection_line;
   const tamrix::read_place where{"refl.txt", 1, line, 0};
   float x[4] = {};
@@ -24,10 +24,10 @@ void read_values_four_reals(benchmark::State& state) {
     benchmark::DoNotOptimize(x);
   }
 }
-BENCHMARK(read_values_four_reals);
+BENCHMARK(BM_reflection_line_ours);
 
 // Baseline: std::strtof from one value to the next.
-void strtof_four_reals(benchmark::State& state) {
+void BM_reflection_line_strtof(benchmark::State& state) {
   float x[4] = {};
   for (auto _ : state) {
     const char* p = reflection_line;
@@ -40,10 +40,10 @@ void strtof_four_reals(benchmark::State& state) {
     benchmark::DoNotOptimize(x);
   }
 }
-BENCHMARK(strtof_four_reals);
+BENCHMARK(BM_reflection_line_strtof);
 
 // Baseline: one sscanf call for the whole line.
-void sscanf_four_reals(benchmark::State& state) {
+void BM_reflection_line_sscanf(benchmark::State& state) {
   float x[4] = {};
   for (auto _ : state) {
     const char* p = reflection_line;
@@ -53,6 +53,6 @@ void sscanf_four_reals(benchmark::State& state) {
     benchmark::DoNotOptimize(x);
   }
 }
-BENCHMARK(sscanf_four_reals);
+BENCHMARK(BM_reflection_line_sscanf);
 
 }  // namespace

@@ -31,6 +31,7 @@
 
 #include "base/run_stop.h"
 #include "input/reflection_list.h"
+#include "located_diagnostic_check.h"
 #include "records/fixed_text.h"
 #include "records/run_settings.h"
 #include "text/console.h"
@@ -124,52 +125,16 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// "tamrix: fuzz.txt:LINE:COLUMN: MESSAGE\n    LINE TEXT\n    CARET LEAD^", at the line read last.
+// The located diagnostic at the line read last.
 void check_diagnostic(const std::string& d, std::int64_t line_number, const std::string& line) {
   const std::string head =
       "tamrix: " + std::string(source) + ":" + std::to_string(line_number) + ":";
-  if (d.rfind(head, 0) != 0) finding("the diagnostic does not name the line read last", d);
-  std::size_t i = head.size();
-  long column = 0;
-  while (i < d.size() && d[i] >= '0' && d[i] <= '9') {
-    column = std::min(column * 10 + (d[i++] - '0'), 1L << 30);
-  }
-  if (i == head.size() || column < 1 || d.compare(i, 2, ": ") != 0) {
-    finding("no column in the diagnostic", d);
-  }
-  const std::size_t first_end = d.find('\n');
-  if (first_end == std::string::npos || first_end <= i + 2) finding("no message", d);
   const std::string raw = tamrix::padded(line);
-  // The line is shown with every control character but the tab, and every byte from 128 up, as
-  // "?": the same length, so the caret stays under its column.
-  std::string shown(tamrix::trimmed(raw));
-  for (char& c : shown) {
-    const auto code = static_cast<unsigned char>(c);
-    if ((code < 32 && c != '\t') || code >= 127) c = '?';
-  }
-  const std::string expected_rest = "\n    " + shown + "\n    ";
-  if (d.compare(first_end, expected_rest.size(), expected_rest) != 0) {
-    finding("the diagnostic does not show the line", d);
-  }
-  // Nothing else reaches the terminal as a control sequence: no control byte but the two line
-  // ends and tabs, no byte from 128 up (the source name here is plain ASCII).
-  std::size_t line_ends = 0;
-  for (const char c : d) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '\n') ++line_ends;
-    if ((code < 32 && c != '\n' && c != '\t') || code >= 127) {
-      finding("a control or high byte in the diagnostic", d);
-    }
-  }
-  if (line_ends != 2) finding("the diagnostic is not three lines", d);
-  const std::string_view lead = std::string_view(d).substr(first_end + expected_rest.size());
-  if (lead.empty() || lead.back() != '^') finding("no caret", d);
-  const std::string_view blanks = lead.substr(0, lead.size() - 1);
-  if (static_cast<long>(blanks.size()) != column - 1)
-    finding("the caret is not under the column", d);
-  if (blanks.size() > tamrix::text_length) finding("the column is beyond the line", d);
-  for (std::size_t k = 0; k < blanks.size(); ++k) {
-    if (blanks[k] != (raw[k] == '\t' ? '\t' : ' ')) finding("the caret lead is wrong", d);
+  const tamrix::fuzzing::diagnostic_check check =
+      tamrix::fuzzing::check_located_diagnostic(d, head, raw);
+  if (check.fault != nullptr) finding(check.fault, d);
+  if (check.column - 1 > static_cast<long>(tamrix::text_length)) {
+    finding("the column is beyond the line", d);
   }
 }
 
@@ -178,9 +143,15 @@ int dev_null() {
   return fd;
 }
 
-}  // namespace
+// What one reading of the file left.
+struct reading {
+  tamrix::run_settings settings;
+  tamrix::reflection_table table;
+  std::optional<tamrix::run_stop> stop;
+  std::int64_t lines_read = 0;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+reading read_from_memory_file(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("reflection_list", MFD_CLOEXEC);
   if (fd < 0) finding("memfd_create failed");
   for (std::size_t done = 0; done < size;) {
@@ -189,121 +160,144 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     done += static_cast<std::size_t>(n);
   }
   if (::lseek(fd, 0, SEEK_SET) != 0) finding("cannot rewind the memory file");
-
-  const tamrix::run_settings before;
-  tamrix::run_settings settings;
-  tamrix::reflection_table table;
-  std::optional<tamrix::run_stop> stop;
-  std::int64_t lines_read = 0;
+  reading r;
   {
     tamrix::line_reader file(fd);
     tamrix::console con(dev_null(), dev_null(), false);
     try {
-      tamrix::lecture_fichier_reflexions(file, source, settings, table, con);
+      tamrix::lecture_fichier_reflexions(file, source, r.settings, r.table, con);
     } catch (const tamrix::run_stop& s) {
-      stop = s;
+      r.stop = s;
     }
     con.flush();
-    lines_read = file.line_number();
+    r.lines_read = file.line_number();
   }
   ::close(fd);
+  return r;
+}
 
-  const std::vector<std::string> lines =
-      split_lines(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (lines_read < 0 || static_cast<std::size_t>(lines_read) > lines.size()) {
-    finding("more lines read than the file has");
-  }
+bool starts_with_byte_order_mark(const std::vector<std::string>& lines) {
+  return !lines.empty() && lines.front().starts_with("\xEF\xBB\xBF");
+}
 
-  if (stop) {
-    const int status = stop->status;
+// A stop is one of the input's statuses, with its diagnostic at the line read last; a file
+// that begins with a UTF-8 byte order mark is refused at its first line.
+void check_stop(const reading& r, const std::vector<std::string>& lines) {
+  if (r.stop) {
+    const int status = r.stop->status;
+    const std::string& diagnostic = r.stop->diagnostic;
     if (status != tamrix::exit_bad_character && status != tamrix::exit_bad_value &&
         status != tamrix::exit_file_error) {
-      finding("a run_stop with an unexpected status", stop->diagnostic);
+      finding("a run_stop with an unexpected status", diagnostic);
     }
-    if (stop->diagnostic.rfind("tamrix: ", 0) != 0) {
-      finding("a diagnostic that does not start with \"tamrix: \"", stop->diagnostic);
-    }
-    if (status == tamrix::exit_file_error)
-      finding("a read error on a memory file", stop->diagnostic);
-    if (lines_read < 1) finding("a stop before any line was read", stop->diagnostic);
-    check_diagnostic(stop->diagnostic, lines_read, lines[static_cast<std::size_t>(lines_read - 1)]);
+    if (status == tamrix::exit_file_error) finding("a read error on a memory file", diagnostic);
+    if (r.lines_read < 1) finding("a stop before any line was read", diagnostic);
+    check_diagnostic(diagnostic, r.lines_read, lines[static_cast<std::size_t>(r.lines_read - 1)]);
   }
-  // A file that begins with a UTF-8 byte order mark is refused at its first line.
-  if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF") &&
-      (!stop || stop->status != tamrix::exit_bad_character || lines_read != 1)) {
+  if (starts_with_byte_order_mark(lines) &&
+      (!r.stop || r.stop->status != tamrix::exit_bad_character || r.lines_read != 1)) {
     finding("a byte order mark was not refused at the first line");
   }
+}
 
-  // What the lines read so far may have changed. A line refused for its byte order mark
-  // changed nothing.
-  const bool refused_first_line =
-      stop && lines_read == 1 && lines.front().starts_with("\xEF\xBB\xBF");
-  const std::int64_t lines_used = refused_first_line ? 0 : lines_read;
-  line_model seen;
+// What the lines the reading used may have changed.
+struct lines_seen {
+  line_model keywords;  // every keyword seen
   int reflection_lines = 0;
   bool last_is_reflection = false;
+};
+
+lines_seen classify_used_lines(const reading& r, const std::vector<std::string>& lines) {
+  // A line refused for its byte order mark changed nothing.
+  const bool refused_first_line = r.stop && r.lines_read == 1 && starts_with_byte_order_mark(lines);
+  const std::int64_t lines_used = refused_first_line ? 0 : r.lines_read;
+  lines_seen seen;
   for (std::int64_t i = 0; i < lines_used; ++i) {
     const line_model m = classify(lines[static_cast<std::size_t>(i)]);
-    seen.min |= m.min;
-    seen.max |= m.max;
-    seen.step |= m.step;
-    seen.nprof |= m.nprof;
-    seen.back |= m.back;
-    seen.back_file |= m.back_file;
-    if (m.k == kind::reflection) ++reflection_lines;
-    last_is_reflection = m.k == kind::reflection;
+    seen.keywords.min |= m.min;
+    seen.keywords.max |= m.max;
+    seen.keywords.step |= m.step;
+    seen.keywords.nprof |= m.nprof;
+    seen.keywords.back |= m.back;
+    seen.keywords.back_file |= m.back_file;
+    if (m.k == kind::reflection) ++seen.reflection_lines;
+    seen.last_is_reflection = m.k == kind::reflection;
   }
+  return seen;
+}
 
-  if (table.n_refl < 0 || table.n_refl > tamrix::max_reflections) finding("n_refl out of range");
-  if (!stop) {
-    // The reading ends at the end of the file, or at the first reflection line beyond the
-    // fiftieth, which it leaves unread (counted among the lines read, not in the table).
-    const bool full = reflection_lines > tamrix::max_reflections;
-    if (full) {
-      if (!last_is_reflection || reflection_lines != tamrix::max_reflections + 1) {
-        finding("the reading did not end at the 51st reflection line");
-      }
-    } else if (static_cast<std::size_t>(lines_read) != lines.size()) {
-      finding("the reading ended before the end of the file",
-              std::to_string(lines_read) + " of " + std::to_string(lines.size()) + " lines");
+// The reading ends at the end of the file, or at the first reflection line beyond the
+// fiftieth, which it leaves unread (counted among the lines read, not in the table); a stop
+// keeps every reflection line read before it.
+void check_reflection_count(const reading& r, const std::vector<std::string>& lines,
+                            const lines_seen& seen) {
+  const std::int32_t n_refl = r.table.n_refl;
+  if (n_refl < 0 || n_refl > tamrix::max_reflections) finding("n_refl out of range");
+  if (r.stop) {
+    if (n_refl != seen.reflection_lines) {
+      finding("n_refl is not the number of reflection lines read before the stop");
     }
-    if (table.n_refl != std::min(reflection_lines, tamrix::max_reflections)) {
-      finding("n_refl is not the number of reflection lines",
-              std::to_string(table.n_refl) + " vs " + std::to_string(reflection_lines));
-    }
-  } else if (table.n_refl != reflection_lines) {
-    finding("n_refl is not the number of reflection lines read before the stop");
+    return;
   }
+  if (seen.reflection_lines > tamrix::max_reflections) {
+    if (!seen.last_is_reflection || seen.reflection_lines != tamrix::max_reflections + 1) {
+      finding("the reading did not end at the 51st reflection line");
+    }
+  } else if (static_cast<std::size_t>(r.lines_read) != lines.size()) {
+    finding("the reading ended before the end of the file",
+            std::to_string(r.lines_read) + " of " + std::to_string(lines.size()) + " lines");
+  }
+  if (n_refl != std::min(seen.reflection_lines, tamrix::max_reflections)) {
+    finding("n_refl is not the number of reflection lines",
+            std::to_string(n_refl) + " vs " + std::to_string(seen.reflection_lines));
+  }
+}
 
-  // A row read by the line that stopped the run may be partly filled.
-  const int complete = table.n_refl - (stop && last_is_reflection ? 1 : 0);
+// Rows beyond n_refl untouched; every complete row with a usable width and eta in [0, 1] (or
+// NaN, from two zero Voigt widths). A row read by the line that stopped the run may be partly
+// filled.
+void check_rows(const reading& r, const lines_seen& seen) {
+  const int complete = r.table.n_refl - (r.stop && seen.last_is_reflection ? 1 : 0);
   for (int i = 0; i < tamrix::max_reflections; ++i) {
-    const tamrix::reflection& r = table.rows[static_cast<std::size_t>(i)];
-    if (i >= table.n_refl) {
-      if (!untouched(r)) finding("a row beyond n_refl was written");
+    const tamrix::reflection& row = r.table.rows[static_cast<std::size_t>(i)];
+    if (i >= r.table.n_refl) {
+      if (!untouched(row)) finding("a row beyond n_refl was written");
       continue;
     }
     if (i >= complete) continue;
-    if (!(std::isnan(r.eta) || (r.eta >= 0.0f && r.eta <= 1.0f))) {
-      finding("eta outside [0, 1]", std::to_string(r.eta));
+    if (!(std::isnan(row.eta) || (row.eta >= 0.0f && row.eta <= 1.0f))) {
+      finding("eta outside [0, 1]", std::to_string(row.eta));
     }
-    if (r.fwhm == 0.0f || std::isnan(r.fwhm)) finding("a reflection without a usable width");
+    if (row.fwhm == 0.0f || std::isnan(row.fwhm)) finding("a reflection without a usable width");
   }
+}
 
-  if (settings.nprof != 5 && settings.nprof != 7) finding("nprof is not 5 or 7");
-  if (settings.back_type < 0 || settings.back_type > 2) finding("back_type out of range");
+// The codes in range, a background file only when one was found, and no setting changed that
+// no line of the file names.
+void check_settings(const tamrix::run_settings& settings, const line_model& seen) {
+  const tamrix::run_settings before;
+  if (settings.nprof != tamrix::nprof_pseudo_voigt && settings.nprof != tamrix::nprof_voigt) {
+    finding("nprof is not 5 or 7");
+  }
+  if (settings.back_type != tamrix::back_type_none &&
+      settings.back_type != tamrix::back_type_points &&
+      settings.back_type != tamrix::back_type_polynomial) {
+    finding("back_type out of range");
+  }
   if (settings.n_back_coeff < 0 || settings.n_back_coeff > tamrix::max_back_coeff) {
     finding("n_back_coeff out of range");
   }
   if (settings.back_file.size() != tamrix::text_length) finding("back_file is not 256 characters");
-  if (settings.back_type == 1) {
+  if (settings.back_type == tamrix::back_type_points) {
     if (tamrix::is_blank(settings.back_file)) finding("back_type 1 without a background file");
     if (!is_regular_file(settings.back_file_path)) {
       finding("back_type 1 with a path that names no file", settings.back_file_path);
     }
+    if (!seen.back_file) finding("back_type 1 without a BACK_FILE line");
   }
-  if (settings.back_type == 1 && !seen.back_file) finding("back_type 1 without a BACK_FILE line");
-  if (settings.back_type == 2 && !seen.back) finding("back_type 2 without a BACK line");
+  if (settings.back_type == tamrix::back_type_polynomial && !seen.back) {
+    finding("back_type 2 without a BACK line");
+  }
   if (!seen.back_file &&
       (!settings.back_file_path.empty() || settings.back_file != before.back_file)) {
     finding("a background file set without a BACK_FILE line");
@@ -318,5 +312,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       settings.npts != before.npts) {
     finding("a setting that no line names changed");
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const reading r = read_from_memory_file(data, size);
+  const std::vector<std::string> lines =
+      split_lines(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (r.lines_read < 0 || static_cast<std::size_t>(r.lines_read) > lines.size()) {
+    finding("more lines read than the file has");
+  }
+  check_stop(r, lines);
+  const lines_seen seen = classify_used_lines(r, lines);
+  check_reflection_count(r, lines, seen);
+  check_rows(r, seen);
+  check_settings(r.settings, seen.keywords);
   return 0;
 }

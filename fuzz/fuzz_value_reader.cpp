@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/run_stop.h"
+#include "located_diagnostic_check.h"
 #include "text/value_reader.h"
 
 namespace {
@@ -241,43 +242,15 @@ bool same_items(const std::vector<item>& a, const std::vector<item>& b) {
   return true;
 }
 
-// "tamrix: fuzz.txt:7:COLUMN: MESSAGE\n    LINE TEXT\n    CARET LEAD^", with the column and the
-// caret where the model puts the problem, and no byte that a terminal would take for a control
-// sequence: the line text shows each control character but the tab, and each byte from 128 up,
-// as "?".
+// The located diagnostic, with its column where the model puts the problem.
 void check_diagnostic(const std::string& d, const tamrix::read_place& where, int model_column) {
-  for (const char c : d) {
-    const auto code = static_cast<unsigned char>(c);
-    if ((code < 32 && c != '\n' && c != '\t') || code >= 127) {
-      finding("a control or high byte in the diagnostic", d);
-    }
-  }
-  const std::string head = "tamrix: fuzz.txt:7:";
-  if (d.rfind(head, 0) != 0) finding("the diagnostic does not start with its place", d);
-  std::size_t i = head.size();
-  long column = 0;
-  while (i < d.size() && digit(d[i])) column = std::min(column * 10 + (d[i++] - '0'), 1L << 30);
-  if (i == head.size() || d.compare(i, 2, ": ") != 0) finding("no column in the diagnostic", d);
+  const tamrix::fuzzing::diagnostic_check check =
+      tamrix::fuzzing::check_located_diagnostic(d, "tamrix: fuzz.txt:7:", where.line_text);
+  if (check.fault != nullptr) finding(check.fault, d);
   const long expected = where.column_offset + model_column + 1;
-  if (column != expected) {
+  if (check.column != expected) {
     finding("the diagnostic's column differs from the model's",
             d + "\nmodel column: " + std::to_string(expected));
-  }
-  const std::size_t first_end = d.find('\n');
-  if (first_end == std::string::npos || first_end <= i + 2) finding("no message", d);
-  std::string shown(where.line_text.substr(0, where.line_text.find_last_not_of(' ') + 1));
-  for (char& c : shown) {
-    const auto code = static_cast<unsigned char>(c);
-    if ((code < 32 && c != '\t') || code >= 127) c = '?';
-  }
-  const std::string rest = "\n    " + shown + "\n    ";
-  if (d.compare(first_end, rest.size(), rest) != 0) finding("the line text is not shown", d);
-  const std::string_view lead = std::string_view(d).substr(first_end + rest.size());
-  if (lead.empty() || lead.back() != '^') finding("no caret", d);
-  if (static_cast<long>(lead.size()) != column) finding("the caret is not under the column", d);
-  for (std::size_t k = 0; k + 1 < lead.size(); ++k) {
-    const bool tab_above = k < where.line_text.size() && where.line_text[k] == '\t';
-    if (lead[k] != (tab_above ? '\t' : ' ')) finding("the caret lead is not blanks and tabs", d);
   }
 }
 

@@ -19,11 +19,25 @@ file_identity identity_of_path(std::string_view path) {
   return identity_from(st);
 }
 
-bool file_exists(std::string_view name) {
-  // A name holding a NUL byte (typed at the prompt) names nothing the system could open.
+namespace {
+
+// What `name` leads to, or nothing. A name holding a NUL byte (typed at the prompt) names
+// nothing the system could open.
+bool stat_of(std::string_view name, struct stat& st) {
   if (name.find('\0') != std::string_view::npos) return false;
+  return ::stat(std::string(name).c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool file_exists(std::string_view name) {
   struct stat st {};
-  return ::stat(std::string(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat_of(name, st) && !S_ISDIR(st.st_mode);
+}
+
+bool path_exists(std::string_view name) {
+  struct stat st {};
+  return stat_of(name, st);
 }
 
 }  // namespace tamrix

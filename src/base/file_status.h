@@ -28,4 +28,8 @@ struct file_identity {
 // NUL byte names nothing.
 [[nodiscard]] bool file_exists(std::string_view name);
 
+// True when `name` names anything, a directory included; a name holding a NUL byte names
+// nothing.
+[[nodiscard]] bool path_exists(std::string_view name);
+
 }  // namespace tamrix

@@ -16,11 +16,6 @@ namespace tamrix {
 
 namespace {
 
-bool path_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // The entries of `directory` equal to `component` apart from letter case, in byte order.
 std::vector<std::string> matching_entries(const std::string& directory,
                                           std::string_view component) {

@@ -1,0 +1,97 @@
+#include "compute/grid_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compute/grid.h"
+#include "text/data_line.h"
+#include "text/fixed_format.h"
+
+namespace tamrix {
+namespace {
+
+std::string reference_line(float tth, float value) {
+  return "  " + format_fixed(tth, 15, 5) + "  " + format_fixed(value, 15, 5) + "\r\n";
+}
+
+struct lines_case {
+  const char* why;
+  std::int32_t back_type;
+  std::int32_t n_refl;
+  bool per_reflection_files;
+  std::int32_t first;
+  std::int32_t last;
+};
+
+// The lines of a range of points, each computed on its own as a plain loop would: 2theta from
+// the index, the background by its one-point form, the peaks summed in table order.
+TEST(format_grid_lines, gives_the_lines_of_a_plain_loop_for_each_role) {
+  const lines_case cases[] = {
+      {"polynomial, three reflections with their files", back_type_polynomial, 3, true, 1, 700},
+      {"points, a range that starts inside the grid", back_type_points, 3, true, 250, 260},
+      {"no background, one reflection, no per-reflection file", back_type_none, 1, false, 5, 5},
+  };
+  for (const lines_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    run_settings settings;
+    settings.tth_min = 20.0f;
+    settings.tth_max = 30.0f;
+    settings.step = 0.01f;
+    settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
+    settings.back_type = c.back_type;
+    settings.back_coeff = {50.0f, -10.0f, 4.0f, 0.0f, 0.0f, 0.0f};
+    background_point_table points;
+    points.n_back_points = 3;
+    points.back_tth = {19.0f, 24.0f, 31.0f};
+    points.back_value = {10.0f, 40.0f, 20.0f};
+    reflection_table table;
+    table.n_refl = c.n_refl;
+    for (std::int32_t j = 0; j < c.n_refl; ++j) {
+      table.rows[static_cast<std::size_t>(j)] = {22.0f + 2.5f * static_cast<float>(j), 1000.0f,
+                                                 0.3f, 0.4f};
+    }
+
+    const auto count = static_cast<std::size_t>(c.last - c.first + 1);
+    const std::size_t bytes = count * data_line_length;
+    std::vector<std::string> reflection_areas(
+        c.per_reflection_files ? static_cast<std::size_t>(c.n_refl) : 0, std::string(bytes, '?'));
+    std::vector<char*> reflection_out;
+    for (std::string& area : reflection_areas) reflection_out.push_back(area.data());
+    std::string background_area(bytes, '?');
+    std::string pattern_area(bytes, '?');
+    const grid_inputs in = grid_inputs_of(settings, table, points);
+    background_cursor cursor(points);
+    format_grid_lines(in, cursor, c.first, c.last,
+                      {reflection_out, background_area.data(), pattern_area.data()});
+
+    std::vector<std::string> reflection_want(reflection_areas.size());
+    std::string background_want;
+    std::string pattern_want;
+    for (std::int32_t i = c.first; i <= c.last; ++i) {
+      const float tth = calcul_tth_point(settings.tth_min, settings.step, i);
+      const float bkg = c.back_type == back_type_polynomial ? polynomial_background(settings, tth)
+                        : c.back_type == back_type_points   ? calcul_background(tth, points)
+                                                            : 0.0f;
+      double sum = 0.0;
+      for (std::size_t j = 0; j < static_cast<std::size_t>(c.n_refl); ++j) {
+        const double v = calcul_profil(profile_coefficients_of(table.rows[j]), tth);
+        sum += v;
+        if (j < reflection_want.size()) {
+          reflection_want[j] += reference_line(tth, static_cast<float>(v + double{bkg}));
+        }
+      }
+      background_want += reference_line(tth, bkg);
+      pattern_want += reference_line(tth, static_cast<float>(sum + double{bkg}));
+    }
+    EXPECT_EQ(pattern_area, pattern_want);
+    EXPECT_EQ(background_area, background_want);
+    for (std::size_t j = 0; j < reflection_areas.size(); ++j) {
+      EXPECT_EQ(reflection_areas[j], reflection_want[j]) << "reflection " << j + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tamrix

@@ -195,7 +195,8 @@ void add_target(block_plan& plan, output_file& file) {
   plan.targets.push_back(target);
 }
 
-block_plan plan_blocks(const run_settings& settings, std::size_t n_refl, run_files& files) {
+block_plan plan_blocks(const run_settings& settings, [[maybe_unused]] std::size_t n_refl,
+                       run_files& files) {
   // Per-reflection files exist exactly when there are two reflections or more.
   assert(files.per_reflection.empty() || files.per_reflection.size() == n_refl);
   block_plan plan;

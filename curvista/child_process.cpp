@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "curvista/child_process.h"
 
 #include <fcntl.h>
 #include <pthread.h>

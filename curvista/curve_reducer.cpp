@@ -1,4 +1,4 @@
-#include "curve_reducer.h"
+#include "curvista/curve_reducer.h"
 
 #include <algorithm>
 #include <array>

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pattern_file.h"
+#include "curvista/pattern_file.h"
 
 namespace curvista {
 

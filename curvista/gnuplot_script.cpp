@@ -1,4 +1,4 @@
-#include "gnuplot_script.h"
+#include "curvista/gnuplot_script.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "pattern_file.h"
+#include "curvista/pattern_file.h"
 
 namespace curvista {
 namespace {

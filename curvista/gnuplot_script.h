@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pattern_file.h"
+#include "curvista/pattern_file.h"
 
 namespace curvista {
 

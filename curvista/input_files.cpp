@@ -1,4 +1,4 @@
-#include "input_files.h"
+#include "curvista/input_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "curve_reducer.h"
-#include "gnuplot_script.h"
-#include "line_reader.h"
+#include "curvista/curve_reducer.h"
+#include "curvista/gnuplot_script.h"
+#include "curvista/line_reader.h"
 
 namespace curvista {
 namespace {

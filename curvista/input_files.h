@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "pattern_file.h"
+#include "curvista/command_line.h"
+#include "curvista/pattern_file.h"
 
 namespace curvista {
 

@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "curvista/line_reader.h"
 
 #include <unistd.h>
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "child_process.h"
-#include "command_line.h"
-#include "gnuplot_script.h"
-#include "input_files.h"
+#include "curvista/child_process.h"
+#include "curvista/command_line.h"
+#include "curvista/gnuplot_script.h"
+#include "curvista/input_files.h"
 
 #ifndef CURVISTA_VERSION
 #define CURVISTA_VERSION "unknown"

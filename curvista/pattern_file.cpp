@@ -1,4 +1,4 @@
-#include "pattern_file.h"
+#include "curvista/pattern_file.h"
 
 #include <charconv>
 #include <cmath>

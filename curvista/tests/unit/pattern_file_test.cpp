@@ -1,0 +1,76 @@
+// Unit tests of curvista: the lines of a pattern file.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "curvista/pattern_file.h"
+#include "curvista/tests/unit/unit_support.h"
+
+namespace curvista {
+namespace {
+
+using namespace curvista::testing;
+
+// ---- data lines ----
+
+struct line_case {
+  std::string_view line;
+  line_kind kind;
+  double two_theta = 0.0;
+  double intensity = 0.0;
+};
+
+TEST(parse_line, classifies_every_kind_of_line_tamrix_writes) {
+  const std::vector<line_case> cases = {
+      {"         29.87500        757.82483\r", line_kind::point, 29.875, 757.82483},
+      {"         29.87500        757.82483", line_kind::point, 29.875, 757.82483},
+      {"         -1.50000         -0.00010\r", line_kind::point, -1.5, -0.0001},
+      {"  123456789.12345  123456789.12345\r", line_kind::point, 123456789.12345, 123456789.12345},
+      {"!  2theta_min =        29.87500 deg.\r", line_kind::blank_or_comment},
+      {"!    1    30.00000  1000.00000\r", line_kind::blank_or_comment},
+      {"!\r", line_kind::blank_or_comment},
+      {"", line_kind::blank_or_comment},
+      {"   \r", line_kind::blank_or_comment},
+      {"  NaN                    757.82483\r", line_kind::unplottable},
+      {"         29.87500  -NaN           \r", line_kind::unplottable},
+      {"  Inf                    757.82483\r", line_kind::unplottable},
+      {"         29.87500  -Inf           \r", line_kind::unplottable},
+      {"  ***************        757.82483\r", line_kind::unplottable},
+      {"         29.87500  ***************\r", line_kind::unplottable},
+      {"  ***************  ***************\r", line_kind::unplottable},
+      {"         29.87500\r", line_kind::malformed},
+      {"         29.87500        757.82483  1.0\r", line_kind::malformed},
+      {"         29.8750x        757.82483\r", line_kind::malformed},
+      {"  two_theta  intensity\r", line_kind::malformed},
+      {"  NaNa                   757.82483\r", line_kind::malformed},
+      {"  **x                    757.82483\r", line_kind::malformed},
+      {"  0x1p3                  757.82483\r", line_kind::malformed},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    const parsed_line parsed = parse_line(c.line);
+    EXPECT_EQ(parsed.kind, c.kind);
+    if (c.kind == line_kind::point) {
+      EXPECT_DOUBLE_EQ(parsed.point.two_theta, c.two_theta);
+      EXPECT_DOUBLE_EQ(parsed.point.intensity, c.intensity);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace curvista

@@ -3,31 +3,66 @@
 #include <getopt.h>
 
 #include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <utility>
-#include <vector>
 
 namespace curvista {
 namespace {
 
 constexpr std::string_view plot_list_marker = "1";
+constexpr int min_size = 100;
+constexpr int max_size = 5000;
+
+// The Kα1 and Kα2 lines that --lambda names, in angstrom. Values from International Tables for
+// Crystallography Vol. C (2004), Table 4.2.2.1, after G. Hölzer et al., Phys. Rev. A 56, 4554
+// (1997) for Cr, Fe, Co and Cu, and R. D. Deslattes et al., Rev. Mod. Phys. 75, 35 (2003) for
+// Mo and Ag.
+struct named_line {
+  std::string_view name;
+  double wavelength;
+};
+constexpr std::array<named_line, 7> named_lines = {{
+    {"CuKa1", 1.5405929},
+    {"CuKa2", 1.5444274},
+    {"CoKa1", 1.7889900},
+    {"MoKa1", 0.7093171},
+    {"AgKa1", 0.5594218},
+    {"CrKa1", 2.2897260},
+    {"FeKa1", 1.9360410},
+}};
 
 parsed_command_line bad_usage(std::string problem) {
   return {command::bad_usage, {}, std::move(problem)};
 }
 
-struct option_scan {
-  std::vector<std::string> positionals;
-  std::optional<std::string> png_path;
-  std::string problem;
-  bool wants_help = false;
-  bool wants_version = false;
+enum option_code : int {
+  non_option = 1,
+  png_code = 256,
+  version_code,
+  no_ticks_code,
+  range_code,
+  y_code,
+  x_code,
+  lambda_code,
+  title_code,
+  diff_code,
+  size_code,
 };
 
-enum option_code : int { non_option = 1, png_code = 256, version_code };
-
-const std::array<option, 4> long_options = {{
+const std::array<option, 13> long_options = {{
     {"png", required_argument, nullptr, png_code},
+    {"output", required_argument, nullptr, 'o'},
+    {"no-ticks", no_argument, nullptr, no_ticks_code},
+    {"range", required_argument, nullptr, range_code},
+    {"y", required_argument, nullptr, y_code},
+    {"x", required_argument, nullptr, x_code},
+    {"lambda", required_argument, nullptr, lambda_code},
+    {"title", required_argument, nullptr, title_code},
+    {"diff", no_argument, nullptr, diff_code},
+    {"size", required_argument, nullptr, size_code},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version_code},
     {nullptr, 0, nullptr, 0},
@@ -35,12 +70,108 @@ const std::array<option, 4> long_options = {{
 
 // "-" first: every argument is taken in order, a non-option one as code 1, whatever
 // POSIXLY_CORRECT says; ":" next: a missing value is told apart from an unknown option.
-constexpr const char* short_options = "-:h";
+constexpr const char* short_options = "-:ho:";
 
-void take_png_value(const char* value, option_scan& scan) {
-  if (scan.png_path) scan.problem = "--png is given twice";
-  if (*value == '\0') scan.problem = "--png needs a file name";
-  scan.png_path = value;
+std::string option_name(int code) {
+  if (code == 'o') return "-o";
+  for (const option& o : long_options) {
+    if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+  }
+  return "an option";
+}
+
+struct option_scan {
+  std::vector<std::string> positionals;
+  plot_options options;
+  std::optional<std::string> wavelength_text;
+  bool png_given = false;
+  std::string problem;
+  bool wants_help = false;
+  bool wants_version = false;
+};
+
+std::optional<double> parse_finite(std::string_view text) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<int> parse_size_number(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+  return value;
+}
+
+std::string take_output(const char* value, bool is_png_option, option_scan& scan) {
+  const std::string name = is_png_option ? "--png" : "-o";
+  if (scan.options.output_path) return "the output is named twice (-o or --png)";
+  if (*value == '\0') return name + " needs a file name";
+  if (is_png_option) {
+    scan.options.format = output_format::png;
+  } else {
+    const auto format = format_of_name(value);
+    if (!format) return "-o needs a name ending in .png, .svg or .pdf";
+    scan.options.format = *format;
+  }
+  scan.options.output_path = value;
+  return {};
+}
+
+std::string take_range(std::string_view value, option_scan& scan) {
+  const std::size_t colon = value.find(':');
+  const std::string problem = "--range needs LO:HI, two numbers with LO below HI";
+  if (colon == std::string_view::npos) return problem;
+  const auto low = parse_finite(value.substr(0, colon));
+  const auto high = parse_finite(value.substr(colon + 1));
+  if (!low || !high || !(*low < *high)) return problem;
+  scan.options.range = axis_limits{*low, *high};
+  return {};
+}
+
+std::string take_y_scale(std::string_view value, option_scan& scan) {
+  if (value == "linear")
+    scan.options.y = y_scale::linear;
+  else if (value == "sqrt")
+    scan.options.y = y_scale::sqrt;
+  else if (value == "log")
+    scan.options.y = y_scale::log;
+  else
+    return "--y needs linear, sqrt or log";
+  return {};
+}
+
+std::string take_x_quantity(std::string_view value, option_scan& scan) {
+  if (value == "2theta")
+    scan.options.x = x_quantity::two_theta;
+  else if (value == "d")
+    scan.options.x = x_quantity::d;
+  else if (value == "q")
+    scan.options.x = x_quantity::q;
+  else
+    return "--x needs 2theta, d or q";
+  return {};
+}
+
+std::string take_size(std::string_view value, option_scan& scan) {
+  const std::size_t by = value.find('x');
+  const std::string problem = "--size needs WxH, two whole numbers of pixels from " +
+                              std::to_string(min_size) + " to " + std::to_string(max_size);
+  if (by == std::string_view::npos) return problem;
+  const auto width = parse_size_number(value.substr(0, by));
+  const auto height = parse_size_number(value.substr(by + 1));
+  const auto fits = [](const std::optional<int>& n) {
+    return n && *n >= min_size && *n <= max_size;
+  };
+  if (!fits(width) || !fits(height)) return problem;
+  scan.options.width = *width;
+  scan.options.height = *height;
+  return {};
 }
 
 // The option getopt_long could not take, as the user wrote it, with a hint for a file name
@@ -56,6 +187,46 @@ std::string unknown_option(const std::vector<char*>& argv, int next_index, int s
          hint;
 }
 
+// The problem with the option `code` and its value, or nothing.
+std::string take_option(int code, const char* value, option_scan& scan) {
+  switch (code) {
+    case non_option:
+      scan.positionals.emplace_back(value);
+      return {};
+    case png_code:
+    case 'o':
+      return take_output(value, code == png_code, scan);
+    case no_ticks_code:
+      scan.options.ticks = false;
+      return {};
+    case range_code:
+      return take_range(value, scan);
+    case y_code:
+      return take_y_scale(value, scan);
+    case x_code:
+      return take_x_quantity(value, scan);
+    case lambda_code:
+      scan.wavelength_text = value;
+      return {};
+    case title_code:
+      scan.options.title = value;
+      return {};
+    case diff_code:
+      scan.options.difference = true;
+      return {};
+    case size_code:
+      return take_size(value, scan);
+    case 'h':
+      scan.wants_help = true;
+      return {};
+    case version_code:
+      scan.wants_version = true;
+      return {};
+    default:
+      return "unknown option";
+  }
+}
+
 // getopt_long keeps its place in globals; they are set afresh for every scan, and the scan is
 // over before anything else runs.
 option_scan scan_arguments(std::span<const std::string_view> args) {
@@ -69,30 +240,18 @@ option_scan scan_arguments(std::span<const std::string_view> args) {
   option_scan scan;
   optind = 0;  // 0, not 1: glibc starts afresh
   opterr = 0;  // the messages are ours
-  for (int code = 0; scan.problem.empty();) {
+  while (scan.problem.empty()) {
     const int index_before = optind;
-    code = ::getopt_long(argc, argv.data(), short_options, long_options.data(), nullptr);
+    const int code = ::getopt_long(argc, argv.data(), short_options, long_options.data(), nullptr);
     if (code == -1) break;
-    switch (code) {
-      case non_option:
-        scan.positionals.emplace_back(optarg);
-        break;
-      case png_code:
-        take_png_value(optarg, scan);
-        break;
-      case 'h':
-        scan.wants_help = true;
-        break;
-      case version_code:
-        scan.wants_version = true;
-        break;
-      case ':':
-        scan.problem = "--png needs a file name";
-        break;
-      default:
-        scan.problem =
-            unknown_option(argv, optind > index_before ? optind : index_before + 1, optopt);
-        break;
+    if (code == ':') {
+      const bool takes_name = optopt == png_code || optopt == 'o';
+      scan.problem = option_name(optopt) + (takes_name ? " needs a file name" : " needs a value");
+    } else if (code == '?') {
+      scan.problem =
+          unknown_option(argv, optind > index_before ? optind : index_before + 1, optopt);
+    } else {
+      scan.problem = take_option(code, optarg, scan);
     }
   }
   if (scan.problem.empty()) {
@@ -102,6 +261,37 @@ option_scan scan_arguments(std::span<const std::string_view> args) {
   return scan;
 }
 
+// The problem with the axis options, once all are read, or nothing.
+std::string check_axis_options(option_scan& scan) {
+  const bool needs_wavelength = scan.options.x != x_quantity::two_theta;
+  if (needs_wavelength && !scan.wavelength_text) return "--x d and --x q need --lambda";
+  if (!needs_wavelength && scan.wavelength_text) return "--lambda is used with --x d or --x q only";
+  if (!scan.wavelength_text) return {};
+  const auto wavelength = parse_wavelength(*scan.wavelength_text);
+  if (!wavelength) {
+    return "--lambda needs a wavelength in angstrom above 0, or CuKa1, CuKa2, CoKa1, MoKa1, "
+           "AgKa1, CrKa1 or FeKa1";
+  }
+  scan.options.wavelength = *wavelength;
+  return {};
+}
+
+// The problem with the names given, once all are read, or nothing.
+std::string take_inputs(option_scan& scan) {
+  std::vector<std::string>& names = scan.positionals;
+  if (names.empty()) return "no file given";
+  for (const std::string& name : names) {
+    if (name.empty()) return "an empty file name";
+  }
+  scan.options.is_plot_list = names.size() == 2 && names[1] == plot_list_marker;
+  if (scan.options.is_plot_list) names.pop_back();
+  if (scan.options.difference && (scan.options.is_plot_list || names.size() != 2)) {
+    return "--diff needs exactly two pattern files";
+  }
+  scan.options.inputs = std::move(names);
+  return {};
+}
+
 }  // namespace
 
 parsed_command_line parse_command_line(std::span<const std::string_view> args) {
@@ -109,25 +299,40 @@ parsed_command_line parse_command_line(std::span<const std::string_view> args) {
   if (!scan.problem.empty()) return bad_usage(std::move(scan.problem));
   if (scan.wants_help) return {command::show_help, {}, {}};
   if (scan.wants_version) return {command::show_version, {}, {}};
-  if (scan.positionals.empty()) return bad_usage("no file given");
-  if (scan.positionals.size() > 2) return bad_usage("too many arguments");
-  if (scan.positionals.front().empty()) return bad_usage("an empty file name");
-  const bool is_plot_list = scan.positionals.size() == 2;
-  if (is_plot_list && scan.positionals[1] != plot_list_marker) {
-    return bad_usage("the argument after a plot list must be 1");
-  }
-  plot_options options{std::move(scan.positionals.front()), is_plot_list, std::move(scan.png_path)};
-  return {command::plot, std::move(options), {}};
+  if (std::string problem = take_inputs(scan); !problem.empty()) return bad_usage(problem);
+  if (std::string problem = check_axis_options(scan); !problem.empty()) return bad_usage(problem);
+  return {command::plot, std::move(scan.options), {}};
 }
 
 std::string usage_text() {
-  return "usage: curvista [--png PNGFILE] [--] FILE\n"
-         "       curvista [--png PNGFILE] [--] LIST 1\n"
+  return "usage: curvista [OPTION]... [--] FILE...\n"
+         "       curvista [OPTION]... [--] LIST 1\n"
          "       curvista --help | --version\n"
-         "Draws a powder diffraction pattern file written by tamrix, or, with 1 after it, every\n"
-         "file named in the plot list LIST on one set of axes. With a display and no --png it\n"
-         "opens a window; otherwise it writes a PNG (by default beside FILE or LIST) and prints\n"
-         "its path. Put -- before a file name that begins with -.\n";
+         "Draws powder diffraction pattern files written by tamrix on one set of axes, or, with\n"
+         "1 after it, every file named in the plot list LIST. With a display and no -o it opens\n"
+         "a window; otherwise it writes a picture (by default a PNG beside the first file) and\n"
+         "prints its path. Put -- before a file name that begins with -.\n"
+         "  -o, --output FILE  write FILE, a .png, .svg or .pdf picture\n"
+         "  --png FILE         write the PNG picture FILE\n"
+         "  --size WxH         picture size in pixels (default 1000x600; a PDF: W/100 by H/100 "
+         "in)\n"
+         "  --title TEXT       title of the picture (default: the first file's name)\n"
+         "  --range LO:HI      x axis from LO to HI, in its unit (default: the data's range)\n"
+         "  --x 2theta|d|q     x axis: 2theta in degrees, d in angstrom or Q in 1/angstrom\n"
+         "  --lambda L         wavelength for --x d or q: angstrom, or CuKa1, CuKa2, CoKa1,\n"
+         "                     MoKa1, AgKa1, CrKa1, FeKa1\n"
+         "  --y linear|sqrt|log  intensity scale (log shows values <= 0 at the bottom)\n"
+         "  --no-ticks         no marks at the reflections of the files' headers\n"
+         "  --diff             the first file minus the second in a strip under the plot\n";
+}
+
+std::optional<double> parse_wavelength(std::string_view text) {
+  for (const named_line& line : named_lines) {
+    if (line.name == text) return line.wavelength;
+  }
+  const auto value = parse_finite(text);
+  if (!value || !(*value > 0.0)) return std::nullopt;
+  return value;
 }
 
 std::string default_png_path(std::string_view input, bool is_plot_list) {
@@ -137,6 +342,19 @@ std::string default_png_path(std::string_view input, bool is_plot_list) {
   path.replace_extension(".png");
   if (path.native() == input) return appended;
   return path.native();
+}
+
+std::optional<output_format> format_of_name(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string extension(path.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "png") return output_format::png;
+  if (extension == "svg") return output_format::svg;
+  if (extension == "pdf") return output_format::pdf;
+  return std::nullopt;
 }
 
 bool has_display(const char* display, const char* wayland_display) {

@@ -18,37 +18,6 @@ bool is_control(char c) {
   return byte < 0x20 || byte == 0x7f;
 }
 
-constexpr std::array<const char*, 10> distinct_colours = {
-    "#1f5fbf", "#e0301e", "#2a9d3a", "#8e44ad", "#f08c00",
-    "#00a5b5", "#c2185b", "#5d4037", "#7f7f00", "#000000",
-};
-
-// Hue in [0, 1); saturation and value fixed at a level readable on white.
-std::string colour_from_hue(double hue) {
-  constexpr double saturation = 0.75;
-  constexpr double value = 0.80;
-  const double sector = hue * 6.0;
-  const double fraction = sector - std::floor(sector);
-  const double p = value * (1.0 - saturation);
-  const double q = value * (1.0 - saturation * fraction);
-  const double t = value * (1.0 - saturation * (1.0 - fraction));
-  const std::array<std::array<double, 3>, 6> rgb_by_sector = {{
-      {value, t, p},
-      {q, value, p},
-      {p, value, t},
-      {p, q, value},
-      {t, p, value},
-      {value, p, q},
-  }};
-  const auto& rgb = rgb_by_sector[static_cast<std::size_t>(sector) % 6];
-  std::array<char, 8> text{};
-  std::snprintf(text.data(), text.size(), "#%02x%02x%02x",
-                static_cast<unsigned>(std::lround(rgb[0] * 255.0)),
-                static_cast<unsigned>(std::lround(rgb[1] * 255.0)),
-                static_cast<unsigned>(std::lround(rgb[2] * 255.0)));
-  return text.data();
-}
-
 bool names_terminal(std::string_view terminals, std::string_view name) {
   std::size_t pos = 0;
   while (pos < terminals.size()) {
@@ -105,33 +74,120 @@ std::size_t utf8_sequence_length(std::string_view text) {
 
 std::string data_block_name(std::size_t index) { return "$curve" + std::to_string(index + 1); }
 
-std::string terminal_commands(const terminal_setup& terminal, std::string_view title) {
-  const std::string size =
-      " size " + std::to_string(plot_width) + "," + std::to_string(plot_height);
-  if (terminal.is_window) {
-    return "set terminal " + terminal.terminal + " persist noenhanced" + size + " title " +
-           gnuplot_string_literal(displayed_text(title)) + "\n";
+std::string number(double value) {
+  std::string text;
+  append_number(text, value);
+  return text;
+}
+
+std::string quoted(std::string_view text) { return gnuplot_string_literal(displayed_text(text)); }
+
+std::string size_words(const terminal_setup& terminal) {
+  if (terminal.terminal == "pdfcairo") {
+    return " size " + number(terminal.width / 100.0) + "in," + number(terminal.height / 100.0) +
+           "in";
   }
-  return "set terminal " + terminal.terminal + " noenhanced" + size + "\nset output " +
-         gnuplot_string_literal(gnuplot_output_name(terminal.output_path)) + "\n";
+  return " size " + std::to_string(terminal.width) + "," + std::to_string(terminal.height);
 }
 
-std::string axes_commands(std::string_view title) {
-  return "set title " + gnuplot_string_literal(displayed_text(title)) +
-         " noenhanced\n"
-         "set xlabel '2theta (deg)'\n"
-         "set ylabel 'Intensity'\n"
-         "set key noenhanced\n"
-         "set grid\n";
+std::string terminal_commands(const terminal_setup& terminal, std::string_view title) {
+  if (terminal.is_window) {
+    return "set terminal " + terminal.terminal + " persist noenhanced" + size_words(terminal) +
+           " title " + quoted(title) + "\n";
+  }
+  return "set terminal " + terminal.terminal + " noenhanced" + size_words(terminal) +
+         "\nset output " + gnuplot_string_literal(gnuplot_output_name(terminal.output_path)) + "\n";
 }
 
-std::string plot_command(const std::vector<std::string>& names) {
+std::string x_label(x_quantity x) {
+  switch (x) {
+    case x_quantity::two_theta:
+      return "2θ (°)";
+    case x_quantity::d:
+      return "d (Å)";
+    case x_quantity::q:
+      return "Q (Å⁻¹)";
+  }
+  return {};
+}
+
+std::string range_words(const axis_limits& range) {
+  return "[" + number(range.low) + ":" + number(range.high) + "]";
+}
+
+std::string y_scale_commands(y_scale scale) {
+  switch (scale) {
+    case y_scale::linear:
+      return {};
+    case y_scale::sqrt:
+      return "set nonlinear y via sgn(y)*sqrt(abs(y)) inverse sgn(y)*y*y\n";
+    case y_scale::log:
+      return "set logscale y\n";
+  }
+  return {};
+}
+
+std::string axes_commands(const picture& plan) {
+  std::string commands = "set title " + quoted(plan.title) +
+                         " noenhanced\n"
+                         "set xlabel '" +
+                         x_label(plan.x) +
+                         "'\n"
+                         "set ylabel 'Intensity'\n"
+                         "set key outside right top vertical Left reverse noenhanced\n"
+                         "set grid\n"
+                         "set xrange " +
+                         range_words(plan.x_range) + "\nset yrange " + range_words(plan.y_range) +
+                         "\n" + y_scale_commands(plan.y);
+  if (plan.y_tics) {
+    commands += "set ytics " + number(plan.y_tics->low) + ", " + number(plan.y_tics->high) + "\n";
+  }
+  if (plan.difference_range) {
+    commands += "set ytics nomirror\nunset y2tics\nset y2range " +
+                range_words(*plan.difference_range) + "\n";
+    commands += "set arrow from graph 0, graph " + number(difference_strip_top / 1000.0) +
+                " to graph 1, graph " + number(difference_strip_top / 1000.0) + " nohead\n";
+  }
+  return commands;
+}
+
+// One short vertical line per reflection, from the bottom to the top of its row: x in the
+// axis's unit, y in fractions of the plot area's height.
+std::string tick_commands(const picture& plan) {
+  std::string commands;
+  for (const tick_mark& tick : plan.ticks) {
+    const band& row = plan.tick_rows[tick.row];
+    commands += "set arrow from first " + number(tick.x) + ", graph " +
+                number(row.bottom / 1000.0) + " to first " + number(tick.x) + ", graph " +
+                number(row.top / 1000.0) + " nohead linewidth 1.5 linecolor rgb '" + tick.colour +
+                "'\n";
+  }
+  return commands;
+}
+
+std::string style_words(const curve_style& style) {
+  return " with lines linewidth " + number(style.line_width) + " dashtype " +
+         std::to_string(style.dash_type) + " linecolor rgb '" + style.colour + "'";
+}
+
+// On a log scale a value at or below the axis's bottom, 0 and negative ones included, is drawn
+// at the bottom.
+std::string using_words(const picture& plan, const plot_entry& entry) {
+  if (entry.on_y2) return " using 1:2 axes x1y2";
+  if (plan.y != y_scale::log) return " using 1:2";
+  const std::string bottom = number(plan.y_range.low);
+  return " using 1:($2 > " + bottom + " ? $2 : " + bottom + ")";
+}
+
+std::string plot_command(const picture& plan) {
   std::string command = "plot";
-  for (std::size_t index = 0; index < names.size(); ++index) {
+  for (std::size_t index = 0; index < plan.entries.size(); ++index) {
+    const plot_entry& entry = plan.entries[index];
     command += index == 0 ? " " : ", ";
-    command += data_block_name(index) + " using 1:2 with lines linewidth 1.5 linecolor rgb '" +
-               curve_colour(index) + "' title " +
-               gnuplot_string_literal(displayed_text(names[index])) + " noenhanced";
+    command +=
+        entry.key_only ? "keyentry" : data_block_name(entry.block) + using_words(plan, entry);
+    command += style_words(entry.style);
+    command += entry.title ? " title " + quoted(*entry.title) + " noenhanced" : " notitle";
   }
   return command + "\n";
 }
@@ -162,20 +218,20 @@ std::string gnuplot_string_literal(std::string_view text) {
   return literal + "'";
 }
 
-std::string curve_colour(std::size_t index) {
-  if (index < distinct_colours.size()) return distinct_colours[index];
-  constexpr double golden_ratio_conjugate = 0.6180339887498949;
-  const double turns =
-      static_cast<double>(index - distinct_colours.size()) * golden_ratio_conjugate;
-  return colour_from_hue(turns - std::floor(turns));
-}
-
 std::optional<std::string> choose_window_terminal(std::string_view terminals) {
-  return first_available(terminals, {"qt", "x11"});
+  return first_available(terminals, {"qt", "wxt", "x11"});
 }
 
-std::optional<std::string> choose_png_terminal(std::string_view terminals) {
-  return first_available(terminals, {"pngcairo", "png"});
+std::optional<std::string> choose_file_terminal(std::string_view terminals, output_format format) {
+  switch (format) {
+    case output_format::png:
+      return first_available(terminals, {"pngcairo", "png"});
+    case output_format::svg:
+      return first_available(terminals, {"svg"});
+    case output_format::pdf:
+      return first_available(terminals, {"pdfcairo"});
+  }
+  return std::nullopt;
 }
 
 std::string gnuplot_output_name(std::string_view path) {
@@ -211,10 +267,12 @@ std::string data_block(std::size_t index, const std::vector<data_point>& points)
   return block;
 }
 
-// Outside text (file names, plot-list lines, the --png value) reaches gnuplot here only, and
-// only as a single-quoted string literal made by gnuplot_string_literal(), in four places: the
-// window title of `set terminal`, `set output`, `set title` and each `title` of `plot`. What
-// gnuplot would interpret in such text, and why it cannot:
+// Outside text (file names, plot-list lines, the output name, --title) reaches gnuplot here
+// only, and only as a single-quoted string literal made by gnuplot_string_literal(), in these
+// places: the window title of `set terminal`, `set output`, `set title` and each `title` of
+// `plot` (a file name, or the difference's "A − B"). Every other word of the script is ours:
+// numbers formatted here, colours of our palette, labels and key texts written here. What
+// gnuplot would interpret in outside text, and why it cannot:
 // - quotes: a single-quoted literal ends at a lone ', so every ' is doubled. Double quotes, which
 //   expand backslash escapes (\n, \", \ooo), are never used for outside text; in single quotes
 //   \ and " are plain characters.
@@ -232,16 +290,15 @@ std::string data_block(std::size_t index, const std::vector<data_point>& points)
 //   with "/" or "." ("./" is put before any other, gnuplot_output_name()), and no data file is
 //   named: the data come as the inline blocks of data_block(), holding only numbers formatted
 //   here, and their end marker EOD never comes from outside.
-// The window title of the qt and x11 terminals is plain text. Titles go through displayed_text()
+// The window title of the window terminals is plain text. Titles go through displayed_text()
 // first, so that they hold valid UTF-8 only; the output name is passed byte for byte (one with a
 // control character is refused before gnuplot starts).
-std::string drawing_commands(const std::vector<std::string>& names,
-                             const terminal_setup& terminal) {
-  assert(!names.empty());
+std::string drawing_commands(const picture& plan, const terminal_setup& terminal) {
   std::string script = "set encoding utf8\n";
-  script += terminal_commands(terminal, names.front());
-  script += axes_commands(names.front());
-  script += plot_command(names);
+  script += terminal_commands(terminal, plan.title);
+  script += axes_commands(plan);
+  script += tick_commands(plan);
+  script += plot_command(plan);
   if (!terminal.is_window) script += "unset output\n";
   return script;
 }

@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "curvista/command_line.h"
 #include "curvista/pattern_file.h"
+#include "curvista/picture.h"
 
 namespace curvista {
-
-inline constexpr int plot_width = 1000;
-inline constexpr int plot_height = 600;
 
 // `text` with every control character (a byte below 0x20, or 0x7f) replaced by '?'.
 std::string printable_text(std::string_view text);
@@ -31,19 +30,17 @@ std::string displayed_text(std::string_view text);
 // quotes gnuplot expands neither backslash escapes, nor macros (@), nor backquoted commands.
 std::string gnuplot_string_literal(std::string_view text);
 
-// The colour of the curve at `index` (from 0), as "#rrggbb". Curves close in the list get
-// colours far apart.
-std::string curve_colour(std::size_t index);
-
-// The terminals named in gnuplot's GPVAL_TERMINALS, searched for a window terminal (qt, then
-// x11) or a PNG one (pngcairo, then png).
+// The terminals named in gnuplot's GPVAL_TERMINALS, searched for a window terminal (qt, wxt,
+// then x11) or one that writes `format` (pngcairo, then png; svg; pdfcairo).
 std::optional<std::string> choose_window_terminal(std::string_view terminals);
-std::optional<std::string> choose_png_terminal(std::string_view terminals);
+std::optional<std::string> choose_file_terminal(std::string_view terminals, output_format format);
 
 struct terminal_setup {
   std::string terminal;     // e.g. "pngcairo" or "qt"
   bool is_window = false;   // an interactive window that stays after gnuplot ends
-  std::string output_path;  // the PNG to write, when not a window, as the user named it
+  std::string output_path;  // the file to write, when not a window, as the user named it
+  int width = 1000;         // pixels; a PDF page is width / 100 by height / 100 inches
+  int height = 600;
 };
 
 // The name gnuplot is given for the output `path`: "./" is put before a path that begins with
@@ -54,9 +51,8 @@ std::string gnuplot_output_name(std::string_view path);
 // numbers formatted here go into it.
 std::string data_block(std::size_t index, const std::vector<data_point>& points);
 
-// Every command after the data blocks: terminal, output, labels and one plot command drawing
-// the blocks of `names.size()` curves, each in the legend under its file name. The title is the
-// first name. `names` must not be empty.
-std::string drawing_commands(const std::vector<std::string>& names, const terminal_setup& terminal);
+// Every command after the data blocks: terminal, output, title, axes, reflection ticks and one
+// plot command drawing the picture's entries.
+std::string drawing_commands(const picture& plan, const terminal_setup& terminal);
 
 }  // namespace curvista

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -122,39 +123,47 @@ std::vector<std::string> skip_warnings(const std::string& name, std::size_t unpl
 }  // namespace
 
 input_files find_input_files(const plot_options& options) {
+  assert(!options.inputs.empty());
   input_files inputs;
-  found_file first = find_file(options.input);
   if (!options.is_plot_list) {
-    if (!first.problem.empty()) inputs.error = cannot_read(options.input, {}, first.problem);
-    inputs.files.push_back(std::move(first.file));
+    for (const std::string& name : options.inputs) {
+      found_file found = find_file(name);
+      if (!found.problem.empty()) {
+        inputs.error = cannot_read(name, {}, found.problem);
+        return inputs;
+      }
+      inputs.files.push_back(std::move(found.file));
+    }
     return inputs;
   }
+  const std::string& list_name = options.inputs.front();
+  found_file first = find_file(list_name);
   inputs.plot_list = first.file;
   if (!first.problem.empty()) {
-    inputs.error = "cannot read the plot list " + shown(options.input) + ": " + first.problem;
+    inputs.error = "cannot read the plot list " + shown(list_name) + ": " + first.problem;
     return inputs;
   }
-  const open_file list(options.input);
+  const open_file list(list_name);
   if (list.fd() < 0) {
-    inputs.error =
-        "cannot read the plot list " + shown(options.input) + ": " + std::strerror(errno);
+    inputs.error = "cannot read the plot list " + shown(list_name) + ": " + std::strerror(errno);
     return inputs;
   }
   if (read_plot_list(list.fd(), inputs) && inputs.files.empty()) {
-    inputs.error = "the plot list " + shown(options.input) + " names no file";
+    inputs.error = "the plot list " + shown(list_name) + " names no file";
   }
   return inputs;
 }
 
-std::optional<std::string> output_overwrites_input(const std::string& png_path,
+std::optional<std::string> output_overwrites_input(const std::string& path, std::string_view kind,
                                                    const input_files& inputs) {
   struct stat status {};
-  if (::stat(png_path.c_str(), &status) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
   const auto is_output = [&status](const input_file& file) {
     return file.device == status.st_dev && file.inode == status.st_ino;
   };
-  const std::string refusal = "the PNG " + shown(png_path) + " is the same file as ";
-  const std::string advice = "; name another with --png";
+  const std::string refusal =
+      "the " + std::string(kind) + " " + shown(path) + " is the same file as ";
+  const std::string advice = "; name another with -o";
   if (inputs.plot_list && is_output(*inputs.plot_list)) {
     return refusal + "the plot list " + shown(inputs.plot_list->name) + advice;
   }
@@ -174,6 +183,7 @@ read_curve read_pattern_curve(const input_file& file, const std::optional<input_
   curve_reducer reducer;
   std::size_t unplottable = 0;
   std::size_t malformed = 0;
+  std::size_t unmarked = 0;
   line_reader reader(opened.fd());
   std::string_view line;
   for (line_status status = reader.next(line); status != line_status::end;
@@ -186,12 +196,24 @@ read_curve read_pattern_curve(const input_file& file, const std::optional<input_
       result.error = too_long_line(shown(file.name), reader.line_number()) + "a pattern file";
       return result;
     }
+    if (const auto row = parse_reflection_row(line)) {
+      if (result.reflections.size() < max_reflection_marks)
+        result.reflections.push_back(*row);
+      else
+        ++unmarked;
+      continue;
+    }
     const parsed_line parsed = parse_line(line);
     if (parsed.kind == line_kind::point) reducer.add(parsed.point);
     if (parsed.kind == line_kind::unplottable) ++unplottable;
     if (parsed.kind == line_kind::malformed) ++malformed;
   }
   result.warnings = skip_warnings(file.name, unplottable, malformed);
+  if (unmarked > 0) {
+    result.warnings.push_back(
+        shown(file.name) + ": only the first " + std::to_string(max_reflection_marks) + " of " +
+        std::to_string(max_reflection_marks + unmarked) + " reflections are marked");
+  }
   if (reducer.points_added() == 0) {
     result.error = shown(file.name) + " holds no data line";
     return result;

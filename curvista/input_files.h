@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "curvista/command_line.h"
@@ -34,17 +35,22 @@ struct input_files {
   std::string error;              // empty when every file exists and is not a directory
 };
 
-// The pattern file, or the plot list and every file it names, each found with stat().
+// The pattern files, or the plot list and every file it names, each found with stat().
 input_files find_input_files(const plot_options& options);
 
-// Why writing the PNG `png_path` would overwrite one of `inputs`, or nothing.
-std::optional<std::string> output_overwrites_input(const std::string& png_path,
+// Why writing the picture `path` (`kind` names it: "PNG", "SVG" or "PDF") would overwrite one
+// of `inputs`, or nothing.
+std::optional<std::string> output_overwrites_input(const std::string& path, std::string_view kind,
                                                    const input_files& inputs);
 
+// Of a header's reflection table, at most this many rows are marked: tamrix writes at most 50.
+inline constexpr std::size_t max_reflection_marks = 1000;
+
 struct read_curve {
-  std::vector<data_point> points;     // the reduced curve
-  std::vector<std::string> warnings;  // lines skipped, one message per kind
-  std::string error;                  // empty when the file was read and holds data
+  std::vector<data_point> points;            // the reduced curve
+  std::vector<reflection_mark> reflections;  // the header's reflection table, in file order
+  std::vector<std::string> warnings;         // lines skipped, one message per kind
+  std::string error;                         // empty when the file was read and holds data
 };
 
 // Reads `file` into the points its picture needs. `plot_list` names the list it comes from, if

@@ -13,8 +13,10 @@
 
 #include "curvista/child_process.h"
 #include "curvista/command_line.h"
+#include "curvista/difference.h"
 #include "curvista/gnuplot_script.h"
 #include "curvista/input_files.h"
+#include "curvista/picture.h"
 
 #ifndef CURVISTA_VERSION
 #define CURVISTA_VERSION "unknown"
@@ -57,34 +59,74 @@ bool is_nonempty_file(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
-// Why the PNG cannot be written at `png_path`, or nothing. Checked before gnuplot draws.
-std::optional<std::string> png_path_problem(const std::string& png_path,
-                                            const input_files& inputs) {
-  if (has_control_character(png_path)) {
-    return "the PNG path " + printable_text(png_path) +
-           " holds a control character; name another with --png";
+std::string format_name(output_format format) {
+  switch (format) {
+    case output_format::png:
+      return "PNG";
+    case output_format::svg:
+      return "SVG";
+    case output_format::pdf:
+      return "PDF";
   }
-  return output_overwrites_input(png_path, inputs);
+  return {};
+}
+
+// Why the picture cannot be written at `path`, or nothing. Checked before gnuplot draws.
+std::optional<std::string> output_path_problem(const std::string& path, output_format format,
+                                               const input_files& inputs) {
+  if (has_control_character(path)) {
+    return "the " + format_name(format) + " path " + printable_text(path) +
+           " holds a control character; name another with -o";
+  }
+  return output_overwrites_input(path, format_name(format), inputs);
+}
+
+// The curve of `file` with x on the picture's axis; points that have no place on it are dropped
+// with a warning.
+curve_data on_axis(const input_file& file, read_curve&& curve, const plot_options& options) {
+  curve_data data{file.name, {}, std::move(curve.reflections)};
+  std::size_t dropped = 0;
+  for (const data_point& point : curve.points) {
+    const auto x = axis_x(point.two_theta, options.x, options.wavelength);
+    if (x)
+      data.points.push_back({*x, point.intensity});
+    else
+      ++dropped;
+  }
+  if (dropped > 0) {
+    report(printable_text(file.name) + ": skipped points outside 2theta 0 to 180 degrees, which " +
+           "have no place on this x axis");
+  }
+  return data;
 }
 
 // Streams the curve of every file into gnuplot as a data block, then the commands that draw
 // them. On a problem with a file, gnuplot's input ends before any command that opens an output
 // or a window, so gnuplot ends without drawing; the problem is returned.
 std::string send_drawing(started_program& gnuplot, const input_files& inputs,
-                         const terminal_setup& terminal) {
-  std::vector<std::string> names;
+                         const plot_options& options, const terminal_setup& terminal) {
+  std::vector<curve_data> curves;
   for (std::size_t index = 0; index < inputs.files.size(); ++index) {
-    const read_curve curve = read_pattern_curve(inputs.files[index], inputs.plot_list);
+    read_curve curve = read_pattern_curve(inputs.files[index], inputs.plot_list);
     for (const std::string& warning : curve.warnings) report(warning);
     if (!curve.error.empty()) return curve.error;
-    if (!gnuplot.write(data_block(index, curve.points))) return {};  // it stopped reading
-    names.push_back(inputs.files[index].name);
+    curves.push_back(on_axis(inputs.files[index], std::move(curve), options));
+    if (!gnuplot.write(data_block(index, curves.back().points))) return {};  // it stopped reading
   }
-  gnuplot.write(drawing_commands(names, terminal));
+  std::optional<std::vector<data_point>> difference;
+  if (options.difference) {
+    difference_curve computed = compute_difference(inputs.files[0], inputs.files[1]);
+    if (!computed.error.empty()) return computed.error;
+    read_curve as_read;
+    as_read.points = std::move(computed.points);
+    difference = on_axis(inputs.files[0], std::move(as_read), options).points;
+    if (!gnuplot.write(data_block(curves.size(), *difference))) return {};
+  }
+  gnuplot.write(drawing_commands(plan_picture(curves, difference, options), terminal));
   return {};
 }
 
-int show_window(const std::string& gnuplot, const input_files& inputs,
+int show_window(const std::string& gnuplot, const input_files& inputs, const plot_options& options,
                 const std::string& terminal) {
   std::vector<std::string> args = gnuplot_args;
   args.emplace_back("-persist");
@@ -93,21 +135,24 @@ int show_window(const std::string& gnuplot, const input_files& inputs,
     report(started.problem());
     return exit_failure;
   }
-  const std::string problem = send_drawing(started, inputs, {terminal, true, {}});
+  const std::string problem =
+      send_drawing(started, inputs, options, {terminal, true, {}, options.width, options.height});
   started.finish();
   if (problem.empty()) return exit_success;
   report(problem);
   return exit_failure;
 }
 
-int write_png(const std::string& gnuplot, const input_files& inputs, const std::string& terminal,
-              const std::string& png_path) {
+int write_picture(const std::string& gnuplot, const input_files& inputs,
+                  const plot_options& options, const std::string& terminal,
+                  const std::string& path) {
   started_program started(gnuplot, gnuplot_args, {output_handling::discarded, false});
   if (!started.problem().empty()) {
     report(started.problem());
     return exit_failure;
   }
-  const std::string problem = send_drawing(started, inputs, {terminal, false, png_path});
+  const std::string problem = send_drawing(started, inputs, options,
+                                           {terminal, false, path, options.width, options.height});
   const run_outcome outcome = started.finish();
   if (!problem.empty()) {
     report(problem);
@@ -117,33 +162,33 @@ int write_png(const std::string& gnuplot, const input_files& inputs, const std::
     report(outcome.describe_failure());
     return exit_failure;
   }
-  if (!is_nonempty_file(png_path)) {
-    report("gnuplot wrote no PNG at " + printable_text(png_path));
+  if (!is_nonempty_file(path)) {
+    report("gnuplot wrote no " + format_name(options.format) + " at " + printable_text(path));
     return exit_failure;
   }
-  std::cout << png_path << '\n';
+  std::cout << path << '\n';
   return exit_success;
 }
 
-int draw(const std::string& gnuplot, const input_files& inputs, bool wants_window,
-         const std::string& png_path) {
+int draw(const std::string& gnuplot, const input_files& inputs, const plot_options& options,
+         bool wants_window, const std::string& path) {
   const std::string terminals = available_terminals(gnuplot);
   if (wants_window) {
     if (const auto window = choose_window_terminal(terminals)) {
-      return show_window(gnuplot, inputs, *window);
+      return show_window(gnuplot, inputs, options, *window);
     }
-    report("gnuplot has no window terminal (install gnuplot-qt); writing a PNG instead");
-    if (const auto problem = png_path_problem(png_path, inputs)) {
+    report("gnuplot has no window terminal (install gnuplot-x11); writing a PNG instead");
+    if (const auto problem = output_path_problem(path, options.format, inputs)) {
       report(*problem);
       return exit_failure;
     }
   }
-  const auto png = choose_png_terminal(terminals);
-  if (!png) {
-    report("gnuplot cannot write PNG files");
+  const auto terminal = choose_file_terminal(terminals, options.format);
+  if (!terminal) {
+    report("gnuplot cannot write " + format_name(options.format) + " files");
     return exit_failure;
   }
-  return write_png(gnuplot, inputs, *png, png_path);
+  return write_picture(gnuplot, inputs, options, *terminal, path);
 }
 
 int plot(const plot_options& options, const environment& env) {
@@ -152,11 +197,11 @@ int plot(const plot_options& options, const environment& env) {
     report(inputs.error);
     return exit_failure;
   }
-  const bool wants_window = !options.png_path && has_display(env.display, env.wayland_display);
-  const std::string png_path =
-      options.png_path.value_or(default_png_path(options.input, options.is_plot_list));
+  const bool wants_window = !options.output_path && has_display(env.display, env.wayland_display);
+  const std::string path =
+      options.output_path.value_or(default_png_path(options.inputs.front(), options.is_plot_list));
   if (!wants_window) {
-    if (const auto problem = png_path_problem(png_path, inputs)) {
+    if (const auto problem = output_path_problem(path, options.format, inputs)) {
       report(*problem);
       return exit_failure;
     }
@@ -164,11 +209,11 @@ int plot(const plot_options& options, const environment& env) {
   const std::optional<std::string> gnuplot = find_on_path("gnuplot", env.path);
   if (!gnuplot) {
     report(
-        "gnuplot is not installed (install the Debian package gnuplot-nox, or gnuplot-qt for "
-        "a window)");
+        "gnuplot is not installed (install the Debian package gnuplot-x11, or gnuplot-nox for "
+        "picture files only)");
     return exit_usage;
   }
-  return draw(*gnuplot, inputs, wants_window, png_path);
+  return draw(*gnuplot, inputs, options, wants_window, path);
 }
 
 int run(std::span<const std::string_view> args, const environment& env) {

@@ -22,22 +22,24 @@ std::string_view trim_trailing_blanks(std::string_view text) {
   return text;
 }
 
-// The first two words of `text` (words are separated by runs of blanks) and whether a third
+// The first `kept` words of `text` (words are separated by runs of blanks) and whether one more
 // follows; no allocation, as it runs once per line of files of millions of lines.
+template <std::size_t kept>
 struct first_words {
-  std::string_view words[2];
-  std::size_t count = 0;  // up to 3: a third word is counted, not kept
+  std::string_view words[kept];
+  std::size_t count = 0;  // up to kept + 1: a word after them is counted, not kept
 };
 
-first_words split_words(std::string_view text) {
-  first_words found;
+template <std::size_t kept>
+first_words<kept> split_words(std::string_view text) {
+  first_words<kept> found;
   std::size_t pos = 0;
-  while (pos < text.size() && found.count < 3) {
+  while (pos < text.size() && found.count <= kept) {
     while (pos < text.size() && is_blank(text[pos])) ++pos;
     const std::size_t start = pos;
     while (pos < text.size() && !is_blank(text[pos])) ++pos;
     if (pos == start) break;
-    if (found.count < 2) found.words[found.count] = text.substr(start, pos - start);
+    if (found.count < kept) found.words[found.count] = text.substr(start, pos - start);
     ++found.count;
   }
   return found;
@@ -68,7 +70,7 @@ field parse_field(std::string_view word) {
 parsed_line parse_line(std::string_view line) {
   line = trim_trailing_blanks(line);
   if (line.empty() || line.front() == '!') return {};
-  const first_words words = split_words(line);
+  const first_words<2> words = split_words<2>(line);
   if (words.count != 2) return {line_kind::malformed, {}};
   const field two_theta = parse_field(words.words[0]);
   const field intensity = parse_field(words.words[1]);
@@ -79,6 +81,25 @@ parsed_line parse_line(std::string_view line) {
     return {line_kind::unplottable, {}};
   }
   return {line_kind::point, {two_theta.value, intensity.value}};
+}
+
+std::optional<reflection_mark> parse_reflection_row(std::string_view line) {
+  line = trim_trailing_blanks(line);
+  if (line.empty() || line.front() != '!') return std::nullopt;
+  const first_words<5> words = split_words<5>(line.substr(1));
+  if (words.count != 5) return std::nullopt;
+  long number = 0;
+  const std::string_view first = words.words[0];
+  const auto [stop, error] = std::from_chars(first.data(), first.data() + first.size(), number);
+  if (error != std::errc{} || stop != first.data() + first.size() || number < 1) {
+    return std::nullopt;
+  }
+  const field two_theta = parse_field(words.words[1]);
+  if (two_theta.kind != field_kind::finite) return std::nullopt;
+  for (std::size_t at = 2; at < 5; ++at) {
+    if (parse_field(words.words[at]).kind == field_kind::malformed) return std::nullopt;
+  }
+  return reflection_mark{number, two_theta.value};
 }
 
 }  // namespace curvista

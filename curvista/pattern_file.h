@@ -5,6 +5,7 @@
 // numbers, 2theta and intensity. A value that did not fit its field is written as asterisks, and
 // a non-finite one as NaN or Inf; such lines are skipped and counted. Lines end in CR LF.
 
+#include <optional>
 #include <string_view>
 
 namespace curvista {
@@ -28,5 +29,16 @@ struct parsed_line {
 
 // Classifies one line (its CR, if any, included or not).
 parsed_line parse_line(std::string_view line);
+
+// A reflection of the header's reflection table: its number and its 2theta.
+struct reflection_mark {
+  long number = 0;
+  double two_theta = 0.0;
+};
+
+// The reflection that a header line names: a comment line of five numbers, the first a whole
+// number above 0 and the second a finite 2theta ("!    7    47.30140  2750.00000 ..."); the last
+// three may be asterisks.
+std::optional<reflection_mark> parse_reflection_row(std::string_view line);
 
 }  // namespace curvista

@@ -171,7 +171,7 @@ check "and says gnuplot failed, without dumping the image on stderr" \
   bash -c '[[ $1 == *"curvista: gnuplot failed (exit status 1)"* && $1 != *IHDR* ]]' _ "$err"
 
 mkdir empty_bin
-gnuplot_missing="curvista: gnuplot is not installed (install the Debian package gnuplot-nox, or gnuplot-qt for a window)"
+gnuplot_missing="curvista: gnuplot is not installed (install the Debian package gnuplot-x11, or gnuplot-nox for picture files only)"
 PATH="$work/empty_bin" "$curvista" tamrix.xy >stdout.txt 2>stderr.txt
 status=$?
 check "without gnuplot on PATH: exit 2 and a message naming the package" \
@@ -179,14 +179,14 @@ check "without gnuplot on PATH: exit 2 and a message naming the package" \
 
 run
 check "no argument is bad usage: exit 2 with the usage text" \
-  bash -c '[[ $1 -eq 2 && $2 == *"usage: curvista [--png PNGFILE] [--] FILE"* ]]' _ "$status" "$err"
-run tamrix.buf 2
-check "a plot list followed by anything but 1 is bad usage" test "$status" -eq 2
+  bash -c '[[ $1 -eq 2 && $2 == *"usage: curvista [OPTION]... [--] FILE..."* ]]' _ "$status" "$err"
+run --diff tamrix.buf 1
+check "--diff on a plot list is bad usage" test "$status" -eq 2
 run --bogus tamrix.xy
 check "an unknown option is bad usage" test "$status" -eq 2
 run --help
 check "--help prints the usage on stdout, exit 0" \
-  bash -c '[[ $1 -eq 0 && $2 == *"curvista [--png PNGFILE] [--] LIST 1"* ]]' _ "$status" "$out"
+  bash -c '[[ $1 -eq 0 && $2 == *"curvista [OPTION]... [--] LIST 1"* ]]' _ "$status" "$out"
 run --version
 check "--version prints the version" bash -c '[[ $1 -eq 0 && $2 == "curvista "* ]]' _ "$status" "$out"
 
@@ -218,9 +218,9 @@ for _ in $(seq 100); do [[ -e fake_commands.txt ]] && break; sleep 0.05; done
 check "the window is persistent and titled after the first file" \
   grep -q "^set terminal qt persist noenhanced size 1000,600 title 'tamrix.xy'$" fake_commands.txt
 check "gnuplot is started with -persist" grep -q -- "-persist" fake_args.txt
-check "each file of the list has its own curve and legend entry" \
+check "each file of the list has its own curve and key entry" \
   test "$(grep '^plot ' fake_commands.txt | grep -o "title '[^']*' noenhanced" | tr '\n' '|')" = \
-  "title 'tamrix.xy' noenhanced|title 'tamrix.bac' noenhanced|title 'tamrix_01.xy' noenhanced|title 'tamrix_02.xy' noenhanced|"
+  "title 'tamrix.xy' noenhanced|title 'background' noenhanced|title 'tamrix_01.xy' noenhanced|title 'tamrix_02.xy' noenhanced|"
 check "no input file name is given to gnuplot to open" \
   bash -c '! grep -E "^(plot|load|call)[^\$]*\x27tamrix" fake_commands.txt'
 
@@ -235,7 +235,7 @@ if ! gnuplot -e 'set print "-"; print GPVAL_TERMINALS' | grep -qwE 'qt|x11'; the
   status=$?
   check "a gnuplot without window terminals falls back to a PNG, saying so" \
     test "$status" -eq 0 -a "$(cat stdout.txt)" = tamrix.png -a \
-    "$(cat stderr.txt)" = "curvista: gnuplot has no window terminal (install gnuplot-qt); writing a PNG instead"
+    "$(cat stderr.txt)" = "curvista: gnuplot has no window terminal (install gnuplot-x11); writing a PNG instead"
 fi
 
 # ---- the logging stand-in ----
@@ -373,10 +373,14 @@ hostile_case "a name with a line feed, drawn into a named PNG" 'nl.png' "set out
   'new?line.xy' --png nl.png $'new\nline.xy'
 hostile_case "a plot list of every such name, itself named |..." '|touch RAN.buf.png' \
   "set output './|touch RAN.buf.png'" '|touch RAN.xy' '|touch RAN.buf' 1
+# In a plot list the second file is the background and the others, without a reflection table,
+# are named by their file names; the pattern is named first in the key and drawn last.
+plot_list_titles=("${hostile_titles[0]}" background "${hostile_titles[@]:2}")
 check "the plot list's curves are titled with its names, in order, enhanced text off" \
   bash -c 'for name in "${@:2}"; do q="'"'"'"; printf "%s" "title '"'"'${name//$q/$q$q}'"'"' noenhanced"; done >expected.txt
-    grep -a "^plot " "$1" | sed -E "s/(^plot |, )\\\$curve[0-9]+ using 1:2 with lines linewidth 1.5 linecolor rgb '"'"'#[0-9a-f]{6}'"'"' //g" >seen.txt
-    printf "%s" "$(cat seen.txt)" | cmp -s - expected.txt' _ "$log/script.gp" "${hostile_titles[@]}"
+    grep -a "^plot " "$1" | sed -E -e "s/, \\\$curve1 using 1:2 with lines [^,]* notitle\$//" \
+      -e "s/(^plot |, )(keyentry|\\\$curve[0-9]+ using 1:2) with lines linewidth [0-9.]+ dashtype [0-9]+ linecolor rgb '"'"'#[0-9a-f]{6}'"'"' //g" >seen.txt
+    printf "%s" "$(cat seen.txt)" | cmp -s - expected.txt' _ "$log/script.gp" "${plot_list_titles[@]}"
 
 png_dir="$work/abs dir it's"
 mkdir "$png_dir"
@@ -481,29 +485,29 @@ bad_input 1 "cannot read the plot list none.buf: No such file or directory" none
 bad_input 1 "the plot list empty.buf names no file" empty.buf 1
 bad_input 1 "the plot list nul.buf: line 2 holds a NUL byte, which no file name can hold" nul.buf 1
 bad_input 1 "the plot list many.buf names more than 100 files" many.buf 1
-bad_input 1 "the PNG victim.xy is the same file as victim.xy, which it draws; name another with --png" \
+bad_input 1 "the PNG victim.xy is the same file as victim.xy, which it draws; name another with -o" \
   --png victim.xy victim.xy
-bad_input 1 "the PNG tamrix_01.xy is the same file as tamrix_01.xy, which it draws; name another with --png" \
+bad_input 1 "the PNG tamrix_01.xy is the same file as tamrix_01.xy, which it draws; name another with -o" \
   --png tamrix_01.xy tamrix.buf 1
-bad_input 1 "the PNG tamrix.buf is the same file as the plot list tamrix.buf; name another with --png" \
+bad_input 1 "the PNG tamrix.buf is the same file as the plot list tamrix.buf; name another with -o" \
   --png tamrix.buf tamrix.buf 1
-bad_input 1 "the PNG link.png is the same file as tamrix.xy, which it draws; name another with --png" \
+bad_input 1 "the PNG link.png is the same file as tamrix.xy, which it draws; name another with -o" \
   --png link.png tamrix.xy
-bad_input 1 "the PNG hard.png is the same file as tamrix_01.xy, which it draws; name another with --png" \
+bad_input 1 "the PNG hard.png is the same file as tamrix_01.xy, which it draws; name another with -o" \
   --png hard.png tamrix.buf 1
-bad_input 1 "the PNG self.buf.png is the same file as self.buf.png, which it draws; name another with --png" \
+bad_input 1 "the PNG self.buf.png is the same file as self.buf.png, which it draws; name another with -o" \
   self.buf 1
-bad_input 1 "the PNG path a?b.png holds a control character; name another with --png" \
+bad_input 1 "the PNG path a?b.png holds a control character; name another with -o" \
   --png $'a\nb.png' tamrix.xy
 bad_input 2 "unknown option -. in -h.xy (write -- before a file name that begins with -)" -h.xy
 bad_input 2 "unknown option --bogus (write -- before a file name that begins with -)" --bogus tamrix.xy
 bad_input 2 "no file given"
 bad_input 2 "no file given" --png out.png
-bad_input 2 "too many arguments" tamrix.buf 1 tamrix.xy
-bad_input 2 "the argument after a plot list must be 1" tamrix.buf 2
+bad_input 2 "--diff needs exactly two pattern files" --diff tamrix.xy
+bad_input 1 "cannot read 1: No such file or directory" tamrix.buf 1 tamrix.xy
 bad_input 2 "--png needs a file name" tamrix.xy --png
 bad_input 2 "--png needs a file name" --png= tamrix.xy
-bad_input 2 "--png is given twice" --png a.png --png b.png tamrix.xy
+bad_input 2 "the output is named twice (-o or --png)" --png a.png --png b.png tamrix.xy
 bad_input 2 "an empty file name" ''
 
 echo "curvista_e2e: $passed passed, $failed failed"

@@ -58,25 +58,30 @@ TEST(default_png_path, replaces_a_pattern_extension_and_appends_to_a_plot_list) 
 struct command_case {
   std::vector<std::string_view> args;
   command what;
-  std::string_view input = {};
+  std::vector<std::string> inputs = {};
   bool is_plot_list = false;
-  std::optional<std::string> png_path = std::nullopt;
+  std::optional<std::string> output_path = std::nullopt;
 };
 
-TEST(parse_command_line, accepts_both_forms_with_or_without_png) {
+TEST(parse_command_line, accepts_both_forms_with_or_without_an_output) {
   const std::vector<command_case> cases = {
-      {{"tamrix.xy"}, command::plot, "tamrix.xy"},
-      {{"tamrix.buf", "1"}, command::plot, "tamrix.buf", true},
-      {{"--png", "out.png", "tamrix.xy"}, command::plot, "tamrix.xy", false, "out.png"},
-      {{"tamrix.buf", "1", "--png", "o.png"}, command::plot, "tamrix.buf", true, "o.png"},
-      {{"--png=out.png", "tamrix.xy"}, command::plot, "tamrix.xy", false, "out.png"},
-      {{"--", "-odd.xy"}, command::plot, "-odd.xy"},
-      {{"--", "-h.xy"}, command::plot, "-h.xy"},
-      {{"--", "--help", "1"}, command::plot, "--help", true},
-      {{"--png", "-o.png", "--", "-h.xy"}, command::plot, "-h.xy", false, "-o.png"},
-      {{"-"}, command::plot, "-"},
-      {{"tamrix.buf", "--png=o.png", "1"}, command::plot, "tamrix.buf", true, "o.png"},
-      {{"my file.xy"}, command::plot, "my file.xy"},
+      {{"tamrix.xy"}, command::plot, {"tamrix.xy"}},
+      {{"tamrix.buf", "1"}, command::plot, {"tamrix.buf"}, true},
+      {{"--png", "out.png", "tamrix.xy"}, command::plot, {"tamrix.xy"}, false, "out.png"},
+      {{"tamrix.buf", "1", "--png", "o.png"}, command::plot, {"tamrix.buf"}, true, "o.png"},
+      {{"--png=out.png", "tamrix.xy"}, command::plot, {"tamrix.xy"}, false, "out.png"},
+      {{"-o", "out.svg", "tamrix.xy"}, command::plot, {"tamrix.xy"}, false, "out.svg"},
+      {{"--output=out.PDF", "tamrix.xy"}, command::plot, {"tamrix.xy"}, false, "out.PDF"},
+      {{"--", "-odd.xy"}, command::plot, {"-odd.xy"}},
+      {{"--", "-h.xy"}, command::plot, {"-h.xy"}},
+      {{"--", "--help", "1"}, command::plot, {"--help"}, true},
+      {{"--png", "-o.png", "--", "-h.xy"}, command::plot, {"-h.xy"}, false, "-o.png"},
+      {{"-"}, command::plot, {"-"}},
+      {{"tamrix.buf", "--png=o.png", "1"}, command::plot, {"tamrix.buf"}, true, "o.png"},
+      {{"my file.xy"}, command::plot, {"my file.xy"}},
+      {{"a.xy", "b.xy"}, command::plot, {"a.xy", "b.xy"}},
+      {{"a.xy", "2"}, command::plot, {"a.xy", "2"}},  // a file named 2, not a plot list
+      {{"a.xy", "1", "c.xy"}, command::plot, {"a.xy", "1", "c.xy"}},
       {{"--help"}, command::show_help},
       {{"-h"}, command::show_help},
       {{"tamrix.xy", "--help"}, command::show_help},
@@ -87,22 +92,91 @@ TEST(parse_command_line, accepts_both_forms_with_or_without_png) {
     const parsed_command_line parsed = parse_command_line(c.args);
     ASSERT_EQ(parsed.what, c.what) << parsed.problem;
     if (c.what != command::plot) continue;
-    EXPECT_EQ(parsed.options.input, c.input);
+    EXPECT_EQ(parsed.options.inputs, c.inputs);
     EXPECT_EQ(parsed.options.is_plot_list, c.is_plot_list);
-    EXPECT_EQ(parsed.options.png_path, c.png_path);
+    EXPECT_EQ(parsed.options.output_path, c.output_path);
+  }
+}
+
+TEST(parse_command_line, reads_the_drawing_options) {
+  const std::vector<std::string_view> args = {
+      "--no-ticks", "--range", "-5:1e2", "--y",  "log",    "--x",     "d",  "--lambda", "MoKa1",
+      "--title",    "Si 2θ",   "--diff", "a.xy", "--size", "640x480", "-o", "x.pdf",    "b.xy"};
+  const parsed_command_line parsed = parse_command_line(args);
+  ASSERT_EQ(parsed.what, command::plot) << parsed.problem;
+  const plot_options& o = parsed.options;
+  EXPECT_FALSE(o.ticks);
+  ASSERT_TRUE(o.range);
+  EXPECT_EQ(o.range->low, -5.0);
+  EXPECT_EQ(o.range->high, 100.0);
+  EXPECT_EQ(o.y, y_scale::log);
+  EXPECT_EQ(o.x, x_quantity::d);
+  EXPECT_EQ(o.wavelength, 0.7093171);
+  EXPECT_EQ(o.title, "Si 2θ");
+  EXPECT_TRUE(o.difference);
+  EXPECT_EQ(o.width, 640);
+  EXPECT_EQ(o.height, 480);
+  EXPECT_EQ(o.format, output_format::pdf);
+  EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.xy", "b.xy"}));
+
+  const parsed_command_line plain = parse_command_line(std::vector<std::string_view>{"a.xy"});
+  EXPECT_TRUE(plain.options.ticks);
+  EXPECT_EQ(plain.options.y, y_scale::linear);
+  EXPECT_EQ(plain.options.x, x_quantity::two_theta);
+  EXPECT_EQ(plain.options.format, output_format::png);
+  EXPECT_EQ(plain.options.width, 1000);
+  EXPECT_EQ(plain.options.height, 600);
+  EXPECT_FALSE(plain.options.range || plain.options.title || plain.options.difference);
+}
+
+TEST(parse_wavelength, takes_angstrom_above_zero_or_a_named_line) {
+  const std::vector<std::pair<std::string_view, std::optional<double>>> cases = {
+      {"CuKa1", 1.5405929},  {"CuKa2", 1.5444274}, {"CoKa1", 1.7889900},    {"MoKa1", 0.7093171},
+      {"AgKa1", 0.5594218},  {"CrKa1", 2.2897260}, {"FeKa1", 1.9360410},    {"1.54", 1.54},
+      {"0", std::nullopt},   {"-1", std::nullopt}, {"cuka1", std::nullopt}, {"CuKb", std::nullopt},
+      {"inf", std::nullopt}, {"", std::nullopt},   {"1.5A", std::nullopt},
+  };
+  for (const auto& [text, wavelength] : cases) {
+    SCOPED_TRACE(std::string(text));
+    EXPECT_EQ(parse_wavelength(text), wavelength);
   }
 }
 
 TEST(parse_command_line, rejects_bad_usage_with_a_reason) {
   const std::vector<std::pair<std::vector<std::string_view>, std::string_view>> cases = {
       {{}, "no file given"},
-      {{"tamrix.buf", "2"}, "the argument after a plot list must be 1"},
-      {{"tamrix.buf", "1", "extra"}, "too many arguments"},
+      {{"--diff", "a.xy"}, "--diff needs exactly two pattern files"},
+      {{"--diff", "a.xy", "b.xy", "c.xy"}, "--diff needs exactly two pattern files"},
+      {{"--diff", "tamrix.buf", "1"}, "--diff needs exactly two pattern files"},
+      {{"-o", "a.jpg", "a.xy"}, "-o needs a name ending in .png, .svg or .pdf"},
+      {{"-o", "png", "a.xy"}, "-o needs a name ending in .png, .svg or .pdf"},
+      {{"-o", "dir.png/x", "a.xy"}, "-o needs a name ending in .png, .svg or .pdf"},
+      {{"-o", "a.png", "--png", "b.png", "a.xy"}, "the output is named twice (-o or --png)"},
+      {{"-o"}, "-o needs a file name"},
+      {{"--range", "5:1", "a.xy"}, "--range needs LO:HI, two numbers with LO below HI"},
+      {{"--range", "5", "a.xy"}, "--range needs LO:HI, two numbers with LO below HI"},
+      {{"--range", "nan:1", "a.xy"}, "--range needs LO:HI, two numbers with LO below HI"},
+      {{"--range=:1", "a.xy"}, "--range needs LO:HI, two numbers with LO below HI"},
+      {{"--y", "cube", "a.xy"}, "--y needs linear, sqrt or log"},
+      {{"--x", "tth", "a.xy"}, "--x needs 2theta, d or q"},
+      {{"--x", "d", "a.xy"}, "--x d and --x q need --lambda"},
+      {{"--lambda", "CuKa1", "a.xy"}, "--lambda is used with --x d or --x q only"},
+      {{"--x", "q", "--lambda", "CuKb", "a.xy"},
+       "--lambda needs a wavelength in angstrom above 0, or CuKa1, CuKa2, CoKa1, MoKa1, AgKa1, "
+       "CrKa1 or FeKa1"},
+      {{"--size", "99x600", "a.xy"},
+       "--size needs WxH, two whole numbers of pixels from 100 to 5000"},
+      {{"--size", "800X600", "a.xy"},
+       "--size needs WxH, two whole numbers of pixels from 100 to 5000"},
+      {{"--size", "800x5001", "a.xy"},
+       "--size needs WxH, two whole numbers of pixels from 100 to 5000"},
+      {{"--title"}, "--title needs a value"},
       {{"--png"}, "--png needs a file name"},
       {{"tamrix.xy", "--png"}, "--png needs a file name"},
       {{"--png=", "tamrix.xy"}, "--png needs a file name"},
       {{"--png", "", "tamrix.xy"}, "--png needs a file name"},
-      {{"--png", "a.png", "--png", "b.png", "tamrix.xy"}, "--png is given twice"},
+      {{"--png", "a.png", "--png", "b.png", "tamrix.xy"},
+       "the output is named twice (-o or --png)"},
       {{"--pngx", "tamrix.xy"},
        "unknown option --pngx (write -- before a file name that begins with -)"},
       {{"-x", "tamrix.xy"}, "unknown option -x (write -- before a file name that begins with -)"},
@@ -128,7 +202,7 @@ TEST(parse_command_line, takes_options_after_names_even_when_posixly_correct_is_
       parse_command_line(std::vector<std::string_view>{"tamrix.buf", "1", "--png", "o.png"});
   ::unsetenv("POSIXLY_CORRECT");
   ASSERT_EQ(parsed.what, command::plot) << parsed.problem;
-  EXPECT_EQ(parsed.options.png_path, "o.png");
+  EXPECT_EQ(parsed.options.output_path, "o.png");
 }
 
 TEST(has_display, needs_a_non_empty_display_or_wayland_display) {

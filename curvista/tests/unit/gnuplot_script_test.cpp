@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "curvista/gnuplot_script.h"
+#include "curvista/picture.h"
 #include "curvista/tests/unit/unit_support.h"
 
 namespace curvista {
@@ -98,30 +99,21 @@ TEST(printable_text, replaces_control_characters_only) {
   EXPECT_FALSE(has_control_character("a'b;c \xc3\xa9.xy"));
 }
 
-// ---- terminals and colours ----
+// ---- terminals ----
 
-TEST(choose_terminal, prefers_qt_then_x11_and_pngcairo_then_png_matching_whole_names) {
-  const std::string_view full = " canvas dumb png pngcairo qt svg x11 \n";
+TEST(choose_terminal, prefers_qt_wxt_x11_and_the_cairo_terminals_matching_whole_names) {
+  const std::string_view full = " canvas dumb pdfcairo png pngcairo qt svg wxt x11 \n";
   EXPECT_EQ(choose_window_terminal(full), "qt");
-  EXPECT_EQ(choose_png_terminal(full), "pngcairo");
+  EXPECT_EQ(choose_window_terminal(" dumb x11 wxt png"), "wxt");
   EXPECT_EQ(choose_window_terminal(" dumb x11 png"), "x11");
-  EXPECT_EQ(choose_png_terminal(" dumb png x11"), "png");
-  EXPECT_EQ(choose_window_terminal(" qtx xx11 pngcairo"), std::nullopt);
-  EXPECT_EQ(choose_png_terminal(" epscairo pngx apng"), std::nullopt);
-  EXPECT_EQ(choose_png_terminal(""), std::nullopt);
-}
-
-TEST(curve_colour, gives_many_curves_distinct_valid_colours) {
-  const auto is_hex_colour = [](const std::string& c) {
-    return c.size() == 7 && c[0] == '#' &&
-           c.find_first_not_of("0123456789abcdef", 1) == std::string::npos;
-  };
-  std::set<std::string> seen;
-  for (std::size_t index = 0; index < 60; ++index) {
-    const std::string colour = curve_colour(index);
-    EXPECT_TRUE(is_hex_colour(colour)) << colour;
-    EXPECT_TRUE(seen.insert(colour).second) << "colour " << index << " repeats " << colour;
-  }
+  EXPECT_EQ(choose_window_terminal(" qtx xx11 wxtx pngcairo"), std::nullopt);
+  EXPECT_EQ(choose_file_terminal(full, output_format::png), "pngcairo");
+  EXPECT_EQ(choose_file_terminal(full, output_format::svg), "svg");
+  EXPECT_EQ(choose_file_terminal(full, output_format::pdf), "pdfcairo");
+  EXPECT_EQ(choose_file_terminal(" dumb png x11", output_format::png), "png");
+  EXPECT_EQ(choose_file_terminal(" epscairo pngx apng pdf svgx", output_format::png), std::nullopt);
+  EXPECT_EQ(choose_file_terminal(" pdf", output_format::pdf), std::nullopt);
+  EXPECT_EQ(choose_file_terminal("", output_format::svg), std::nullopt);
 }
 
 // ---- the gnuplot commands ----
@@ -154,36 +146,208 @@ TEST(gnuplot_output_name, gives_relative_paths_a_leading_dot_slash) {
   EXPECT_EQ(gnuplot_output_name(".hidden.png"), ".hidden.png");
 }
 
-TEST(drawing_commands, write_a_png_with_labels_and_a_legend_per_file) {
-  const std::string hostile = "x\";system(\"touch PWNED\")\"'\nname.xy";
-  const std::string script =
-      drawing_commands({"tamrix.xy", hostile}, {"pngcairo", false, "|out dir/it's.png"});
-  const std::vector<std::string> expected = {
-      "set encoding utf8",
-      "set terminal pngcairo noenhanced size 1000,600",
-      "set output './|out dir/it''s.png'",
-      "set title 'tamrix.xy' noenhanced",
-      "set xlabel '2theta (deg)'",
-      "set ylabel 'Intensity'",
-      "set key noenhanced",
-      "set grid",
-      "plot $curve1 using 1:2 with lines linewidth 1.5 linecolor rgb '" + curve_colour(0) +
-          "' title 'tamrix.xy' noenhanced, $curve2 using 1:2 with lines linewidth 1.5 "
-          "linecolor rgb '" +
-          curve_colour(1) + "' title 'x\";system(\"touch PWNED\")\"''?name.xy' noenhanced",
-      "unset output",
-  };
-  EXPECT_EQ(split_at_newlines(script), expected);
+// A pattern of 900 counts from 20 to 40 degrees, with two reflections in its header.
+curve_data sample_curve(std::string name) {
+  return {std::move(name), {{20.0, 0.0}, {30.0, 900.0}, {40.0, 0.0}}, {{1, 25.0}, {2, 35.5}}};
 }
 
-TEST(drawing_commands, open_a_persistent_window_titled_after_the_first_file) {
-  const std::string script = drawing_commands({"it's.xy", "b.xy"}, {"qt", true, {}});
+std::string script_for(const std::vector<curve_data>& curves, const plot_options& options,
+                       const terminal_setup& terminal = {"pngcairo", false, "out.png", 1000, 600},
+                       const std::optional<std::vector<data_point>>& difference = {}) {
+  return drawing_commands(plan_picture(curves, difference, options), terminal);
+}
+
+// The commands every picture of sample_curve() begins with, up to and including the y range.
+std::vector<std::string> common_lines(const std::string& yrange) {
+  return {
+      "set encoding utf8",
+      "set terminal pngcairo noenhanced size 1000,600",
+      "set output './out.png'",
+      "set title 'a.xy' noenhanced",
+      "set xlabel '2θ (°)'",
+      "set ylabel 'Intensity'",
+      "set key outside right top vertical Left reverse noenhanced",
+      "set grid",
+      "set xrange [20:40]",
+      "set yrange " + yrange,
+  };
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(drawing_commands, draw_a_pattern_with_its_reflection_ticks_under_the_curve) {
+  plot_options options;
+  const std::vector<std::string> expected = joined(
+      common_lines("[-50:950]"),
+      {
+          "set arrow from first 25, graph 0.01 to first 25, graph 0.04 nohead linewidth 1.5 "
+          "linecolor rgb '#000000'",
+          "set arrow from first 35.5, graph 0.01 to first 35.5, graph 0.04 nohead linewidth 1.5 "
+          "linecolor rgb '#000000'",
+          "plot $curve1 using 1:2 with lines linewidth 1.5 dashtype 1 linecolor rgb '#000000' "
+          "title 'a.xy' noenhanced",
+          "unset output",
+      });
+  EXPECT_EQ(split_at_newlines(script_for({sample_curve("a.xy")}, options)), expected);
+}
+
+TEST(drawing_commands, follow_the_axis_options) {
+  struct option_case {
+    std::string what;
+    plot_options options;
+    std::vector<std::string> lines;  // each found whole in the script
+    std::vector<std::string> absent = {};
+  };
+  plot_options no_ticks;
+  no_ticks.ticks = false;
+  plot_options zoomed;
+  zoomed.range = axis_limits{30.0, 36.0};
+  plot_options square_root;
+  square_root.y = y_scale::sqrt;
+  plot_options logarithmic;
+  logarithmic.y = y_scale::log;
+  plot_options titled;
+  titled.title = "Si 'at' 2θ `id`";
+  plot_options in_d;
+  in_d.x = x_quantity::d;
+  in_d.wavelength = 1.5405929;
+  plot_options in_q = in_d;
+  in_q.x = x_quantity::q;
+  const std::vector<option_case> cases = {
+      {"--no-ticks",
+       no_ticks,
+       {"set yrange [-19.35483870967742:948.3870967741935]"},
+       {"set arrow"}},
+      {"--range",
+       zoomed,
+       {"set xrange [30:36]",
+        "set arrow from first 35.5, graph 0.01 to first 35.5, graph 0.04 nohead linewidth 1.5 "
+        "linecolor rgb '#000000'"},
+       {"first 25,"}},
+      {"--y sqrt",
+       square_root,
+       {"set yrange [-2.777777777777778:1002.7777777777778]",
+        "set nonlinear y via sgn(y)*sqrt(abs(y)) inverse sgn(y)*y*y"}},
+      {"--y log",
+       logarithmic,
+       {"set logscale y", "set yrange [250.43034619864127:3234.4322974241622]",
+        "plot $curve1 using 1:($2 > 250.43034619864127 ? $2 : 250.43034619864127) with lines "
+        "linewidth 1.5 dashtype 1 linecolor rgb '#000000' title 'a.xy' noenhanced"}},
+      {"--title", titled, {"set title 'Si ''at'' 2θ `id`' noenhanced"}},
+      {"--x d", in_d, {"set xlabel 'd (Å)'", "set xrange [2.252196149940006:4.435960459530326]"}},
+      {"--x q",
+       in_q,
+       {"set xlabel 'Q (Å⁻¹)'", "set xrange [1.4164204943893577:2.789803768800048]"}},
+  };
+  for (const option_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<curve_data> curves = {sample_curve("a.xy")};
+    for (data_point& p : curves[0].points) {
+      p.two_theta = axis_x(p.two_theta, c.options.x, c.options.wavelength).value();
+    }
+    const std::string script = script_for(curves, c.options);
+    const std::vector<std::string> lines = split_at_newlines(script);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << script;
+    }
+    for (const std::string& text : c.absent) EXPECT_EQ(script.find(text), std::string::npos);
+  }
+}
+
+TEST(drawing_commands, name_the_terminal_and_its_size_for_every_output) {
+  const plot_options options;
+  const std::vector<std::pair<terminal_setup, std::vector<std::string>>> cases = {
+      {{"pngcairo", false, "|out dir/it's.png", 640, 480},
+       {"set terminal pngcairo noenhanced size 640,480", "set output './|out dir/it''s.png'"}},
+      {{"svg", false, "/tmp/x.svg", 1000, 600},
+       {"set terminal svg noenhanced size 1000,600", "set output '/tmp/x.svg'"}},
+      {{"pdfcairo", false, "p.pdf", 850, 1100},
+       {"set terminal pdfcairo noenhanced size 8.5in,11in", "set output './p.pdf'"}},
+      {{"qt", true, {}, 1000, 600},
+       {"set terminal qt persist noenhanced size 1000,600 title 'it''s.xy'"}},
+  };
+  for (const auto& [terminal, lines] : cases) {
+    SCOPED_TRACE(terminal.terminal);
+    const std::vector<std::string> script =
+        split_at_newlines(script_for({sample_curve("it's.xy")}, options, terminal));
+    ASSERT_GE(script.size(), 3u);
+    EXPECT_EQ(script[1], lines[0]);
+    if (terminal.is_window) {
+      EXPECT_EQ(script[2], "set title 'it''s.xy' noenhanced");
+      EXPECT_EQ(script.back().rfind("plot ", 0), 0u);
+    } else {
+      EXPECT_EQ(script[2], lines[1]);
+      EXPECT_EQ(script.back(), "unset output");
+    }
+  }
+}
+
+TEST(drawing_commands, draw_a_plot_list_background_first_and_the_pattern_last_and_strong) {
+  plot_options options;
+  options.is_plot_list = true;
+  const std::vector<curve_data> curves = {
+      sample_curve("tamrix.xy"),
+      {"tamrix.bac", {{20.0, 0.0}, {40.0, 0.0}}, {}},
+      {"tamrix_01.xy", {{20.0, 0.0}, {25.0, 900.0}, {40.0, 0.0}}, {{1, 25.0}}},
+      {"tamrix_02.xy", {{20.0, 0.0}, {35.5, 400.0}, {40.0, 0.0}}, {{2, 35.5}}},
+  };
+  const std::string style = " with lines linewidth ";
+  const std::vector<std::string> expected = joined(
+      common_lines("[-50:950]"),
+      {
+          "set arrow from first 25, graph 0.01 to first 25, graph 0.04 nohead linewidth 1.5 "
+          "linecolor rgb '#e6194b'",
+          "set arrow from first 35.5, graph 0.01 to first 35.5, graph 0.04 nohead linewidth 1.5 "
+          "linecolor rgb '#3cb44b'",
+          "plot keyentry" + style +
+              "2 dashtype 1 linecolor rgb '#000000' title 'tamrix.xy' "
+              "noenhanced, $curve2 using 1:2" +
+              style +
+              "1.5 dashtype 2 linecolor rgb '#808080' "
+              "title 'background' noenhanced, $curve3 using 1:2" +
+              style +
+              "1 dashtype 1 linecolor "
+              "rgb '#e6194b' title '#1  25.00' noenhanced, $curve4 using 1:2" +
+              style +
+              "1 dashtype 1 "
+              "linecolor rgb '#3cb44b' title '#2  35.50' noenhanced, $curve1 using 1:2" +
+              style + "2 dashtype 1 linecolor rgb '#000000' notitle",
+          "unset output",
+      });
+  std::vector<std::string> lines = split_at_newlines(script_for(curves, options));
+  lines[3] = "set title 'a.xy' noenhanced";  // the title is the plot list's first file
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(drawing_commands, draw_the_difference_in_a_strip_on_its_own_axis) {
+  plot_options options;
+  options.difference = true;
+  const std::vector<data_point> difference = {{20.0, -90.0}, {30.0, 0.0}, {40.0, 90.0}};
+  const std::string script = script_for({sample_curve("a.xy"), sample_curve("b'.xy")}, options,
+                                        {"pngcairo", false, "out.png", 1000, 600}, difference);
   const std::vector<std::string> lines = split_at_newlines(script);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "set terminal qt persist noenhanced size 1000,600 title 'it''s.xy'");
-  EXPECT_EQ(script.find("set output"), std::string::npos);
-  EXPECT_EQ(script.find("unset output"), std::string::npos);
-  EXPECT_NE(script.find("\nplot $curve1 "), std::string::npos);
+  const std::vector<std::string> wanted = {
+      "set ytics 0, 200",
+      "set ytics nomirror",
+      "unset y2tics",
+      "set y2range [-100:900]",
+      "set arrow from graph 0, graph 0.2 to graph 1, graph 0.2 nohead",
+      "set arrow from first 25, graph 0.21 to first 25, graph 0.24 nohead linewidth 1.5 "
+      "linecolor rgb '#000000'",
+      "set arrow from first 35.5, graph 0.25 to first 35.5, graph 0.28 nohead linewidth 1.5 "
+      "linecolor rgb '#e6194b'",
+      "set yrange [-395.45454545454544:968.1818181818181]",
+  };
+  for (const std::string& line : wanted) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << script;
+  }
+  EXPECT_NE(script.find(", $curve3 using 1:2 axes x1y2 with lines linewidth 1 dashtype 1 "
+                        "linecolor rgb '#4363d8' title 'a.xy − b''.xy' noenhanced\n"),
+            std::string::npos)
+      << script;
 }
 
 }  // namespace

@@ -31,6 +31,13 @@ using namespace curvista::testing;
 
 input_file file_named(const std::string& name) { return {name, 0, 0}; }
 
+plot_options options_for(std::vector<std::string> inputs, bool is_plot_list) {
+  plot_options options;
+  options.inputs = std::move(inputs);
+  options.is_plot_list = is_plot_list;
+  return options;
+}
+
 TEST(read_pattern_curve, reads_data_past_the_header_and_warns_once_per_kind_of_skipped_line) {
   const temporary_directory dir;
   const std::string path = dir.write(
@@ -46,6 +53,23 @@ TEST(read_pattern_curve, reads_data_past_the_header_and_warns_once_per_kind_of_s
   ASSERT_EQ(curve.warnings.size(), 2u);
   EXPECT_EQ(curve.warnings[0], path + ": skipped 2 lines holding NaN, Inf or asterisks");
   EXPECT_EQ(curve.warnings[1], path + ": skipped 1 line that is not a data line");
+  ASSERT_EQ(curve.reflections.size(), 2u);
+  EXPECT_EQ(curve.reflections[0].number, 1);
+  EXPECT_EQ(curve.reflections[0].two_theta, 30.0);
+  EXPECT_EQ(curve.reflections[1].number, 2);
+  EXPECT_EQ(curve.reflections[1].two_theta, 30.0625);
+}
+
+TEST(read_pattern_curve, marks_at_most_a_thousand_reflections) {
+  const temporary_directory dir;
+  std::string rows;
+  for (int i = 1; i <= 1002; ++i) rows += "! " + std::to_string(i) + " 30.0 1.0 0.1 0.5\r\n";
+  const std::string path = dir.write("many.xy", rows + "  30.0  1.0\r\n");
+  const read_curve curve = read_pattern_curve(file_named(path), std::nullopt);
+  EXPECT_EQ(curve.reflections.size(), 1000u);
+  EXPECT_EQ(curve.reflections.back().number, 1000);
+  ASSERT_EQ(curve.warnings.size(), 1u);
+  EXPECT_EQ(curve.warnings[0], path + ": only the first 1000 of 1002 reflections are marked");
 }
 
 TEST(read_pattern_curve, fails_on_a_file_without_data_or_with_an_endless_line) {
@@ -73,7 +97,7 @@ TEST(find_input_files, finds_the_pattern_file_or_every_file_of_the_plot_list_in_
   const std::string third = dir.write(" lead'ing;blank.xy", "  1 2\n");
   const std::string list =
       dir.write("tamrix.buf", first + "\r\n\r\n" + second + "  \t\r\n" + third + "\r\n" + first);
-  const input_files inputs = find_input_files({list, true, {}});
+  const input_files inputs = find_input_files(options_for({list}, true));
   EXPECT_EQ(inputs.error, "");
   ASSERT_TRUE(inputs.plot_list.has_value());
   EXPECT_EQ(inputs.plot_list->name, list);
@@ -83,10 +107,19 @@ TEST(find_input_files, finds_the_pattern_file_or_every_file_of_the_plot_list_in_
   EXPECT_EQ(inputs.files[0].inode, inputs.files[3].inode);
   EXPECT_NE(inputs.files[0].inode, inputs.files[1].inode);
 
-  const input_files single = find_input_files({first, false, {}});
+  const input_files single = find_input_files(options_for({first}, false));
   EXPECT_EQ(single.error, "");
   EXPECT_FALSE(single.plot_list.has_value());
   ASSERT_EQ(single.files.size(), 1u);
+
+  const input_files several = find_input_files(options_for({second, first}, false));
+  EXPECT_EQ(several.error, "");
+  ASSERT_EQ(several.files.size(), 2u);
+  EXPECT_EQ(several.files[0].name, second);
+  EXPECT_EQ(several.files[1].name, first);
+  const std::string missing = (dir.path() / "gone.xy").string();
+  EXPECT_EQ(find_input_files(options_for({first, missing}, false)).error,
+            "cannot read " + missing + ": No such file or directory");
 }
 
 TEST(find_input_files, names_the_list_and_the_file_that_cannot_be_read) {
@@ -95,7 +128,7 @@ TEST(find_input_files, names_the_list_and_the_file_that_cannot_be_read) {
   const std::string missing = (dir.path() / "tamrix_03.xy").string();
   const std::string directory = dir.path().string();
   const auto error_of = [](const std::string& input, bool is_list) {
-    return find_input_files({input, is_list, {}}).error;
+    return find_input_files(options_for({input}, is_list)).error;
   };
   EXPECT_EQ(error_of(missing, false), "cannot read " + missing + ": No such file or directory");
   EXPECT_EQ(error_of(directory, false), "cannot read " + directory + ": Is a directory");
@@ -126,25 +159,26 @@ TEST(output_overwrites_input, finds_the_output_among_the_inputs_through_links) {
   const std::string first = dir.write("a.xy", sample_pattern);
   const std::string second = dir.write("b.xy", sample_pattern);
   const std::string list = dir.write("l.buf", first + "\n" + second + "\n");
-  const input_files inputs = find_input_files({list, true, {}});
+  const input_files inputs = find_input_files(options_for({list}, true));
   ASSERT_EQ(inputs.error, "");
   const std::string symlink = (dir.path() / "sym.png").string();
   const std::string hard_link = (dir.path() / "hard.png").string();
   fs::create_symlink(second, symlink);
   fs::create_hard_link(first, hard_link);
-  const std::string advice = "; name another with --png";
-  EXPECT_EQ(output_overwrites_input(second, inputs),
+  const std::string advice = "; name another with -o";
+  EXPECT_EQ(output_overwrites_input(second, "PNG", inputs),
             "the PNG " + second + " is the same file as " + second + ", which it draws" + advice);
-  EXPECT_EQ(output_overwrites_input(symlink, inputs),
+  EXPECT_EQ(output_overwrites_input(symlink, "PNG", inputs),
             "the PNG " + symlink + " is the same file as " + second + ", which it draws" + advice);
-  EXPECT_EQ(output_overwrites_input(hard_link, inputs),
+  EXPECT_EQ(output_overwrites_input(hard_link, "PNG", inputs),
             "the PNG " + hard_link + " is the same file as " + first + ", which it draws" + advice);
-  EXPECT_EQ(output_overwrites_input(list, inputs),
+  EXPECT_EQ(output_overwrites_input(list, "PNG", inputs),
             "the PNG " + list + " is the same file as the plot list " + list + advice);
-  EXPECT_EQ(output_overwrites_input((dir.path() / "new.png").string(), inputs), std::nullopt);
+  EXPECT_EQ(output_overwrites_input((dir.path() / "new.png").string(), "PNG", inputs),
+            std::nullopt);
   const std::string dangling = (dir.path() / "dangling.png").string();
   fs::create_symlink(dir.path() / "nowhere", dangling);
-  EXPECT_EQ(output_overwrites_input(dangling, inputs), std::nullopt);
+  EXPECT_EQ(output_overwrites_input(dangling, "PNG", inputs), std::nullopt);
 }
 
 }  // namespace

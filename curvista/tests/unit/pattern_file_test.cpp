@@ -72,5 +72,29 @@ TEST(parse_line, classifies_every_kind_of_line_tamrix_writes) {
   }
 }
 
+TEST(parse_reflection_row, reads_the_number_and_2theta_of_a_header_row_only) {
+  const std::vector<std::pair<std::string_view, std::optional<reflection_mark>>> cases = {
+      {"!    7    47.30140  2750.00000     0.06360     0.39500\r", reflection_mark{7, 47.3014}},
+      {"!   50   136.88520 **********     0.13220     0.57400", reflection_mark{50, 136.8852}},
+      {"!    1    30.00000  1000.00000     0.12500", std::nullopt},   // four numbers
+      {"!    1    30.00000  1000.00000  0.1  0.5  9", std::nullopt},  // six
+      {"!    0    30.00000  1000.00000     0.12500     0.50000", std::nullopt},
+      {"!  1.5    30.00000  1000.00000     0.12500     0.50000", std::nullopt},
+      {"!    1  **********  1000.00000     0.12500     0.50000", std::nullopt},
+      {"!    1         nan  1000.00000     0.12500     0.50000", std::nullopt},
+      {"!  2theta_min =        29.87500 deg.", std::nullopt},
+      {"    1    30.00000  1000.00000     0.12500     0.50000", std::nullopt},  // not a comment
+      {"!", std::nullopt},
+  };
+  for (const auto& [line, mark] : cases) {
+    SCOPED_TRACE(std::string(line));
+    const auto parsed = parse_reflection_row(line);
+    ASSERT_EQ(parsed.has_value(), mark.has_value());
+    if (!mark) continue;
+    EXPECT_EQ(parsed->number, mark->number);
+    EXPECT_EQ(parsed->two_theta, mark->two_theta);
+  }
+}
+
 }  // namespace
 }  // namespace curvista

@@ -1,0 +1,281 @@
+#include "curvista/picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace curvista {
+namespace {
+
+// Twelve colours far apart in hue and lightness, none of them the black of the pattern nor the
+// grey of the background.
+constexpr std::array<const char*, palette_size> palette = {
+    "#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4", "#42d4f4",
+    "#f032e6", "#9a6324", "#808000", "#000075", "#469990", "#d4a000",
+};
+
+constexpr const char* pattern_colour = "#000000";
+constexpr const char* background_colour = "#808080";
+constexpr const char* difference_colour = "#4363d8";
+constexpr int background_dash_type = 2;
+
+// More reflections than this are named together in the key.
+constexpr std::size_t max_named_reflections = 12;
+
+// Heights in the plot area, in thousandths.
+constexpr band difference_strip = {0, difference_strip_top};
+constexpr int strip_margin = 10;  // between the strip's curve and its edges
+constexpr int first_tick_row = 10;
+constexpr int tick_height = 30;
+constexpr int tick_pitch = 40;
+constexpr int gap_below_curves = 10;
+constexpr int gap_above_curves = 50;
+
+// The y value as the axis spaces it: the scale's transform.
+double scaled(double y, y_scale scale) {
+  switch (scale) {
+    case y_scale::linear:
+      return y;
+    case y_scale::sqrt:
+      return std::copysign(std::sqrt(std::fabs(y)), y);
+    case y_scale::log:
+      return std::log10(y);
+  }
+  return y;
+}
+
+double unscaled(double v, y_scale scale) {
+  switch (scale) {
+    case y_scale::linear:
+      return v;
+    case y_scale::sqrt:
+      return std::copysign(v * v, v);
+    case y_scale::log:
+      return std::pow(10.0, v);
+  }
+  return v;
+}
+
+bool in_range(double x, const axis_limits& range) { return x >= range.low && x <= range.high; }
+
+axis_limits data_x_range(const std::vector<curve_data>& curves) {
+  bool any = false;
+  axis_limits range{0.0, 1.0};
+  for (const curve_data& curve : curves) {
+    for (const data_point& p : curve.points) {
+      range.low = any ? std::min(range.low, p.two_theta) : p.two_theta;
+      range.high = any ? std::max(range.high, p.two_theta) : p.two_theta;
+      any = true;
+    }
+  }
+  if (range.high == range.low) {
+    range.low -= 0.5;
+    range.high += 0.5;
+  }
+  return range;
+}
+
+// The lowest and highest scaled values of the points within `x_range` (positive ones only for a
+// log scale), widened to a span above 0; {0, 1} when there are none.
+axis_limits scaled_extent(const std::vector<const std::vector<data_point>*>& point_sets,
+                          const axis_limits& x_range, y_scale scale) {
+  bool any = false;
+  axis_limits extent{0.0, 1.0};
+  for (const auto* points : point_sets) {
+    for (const data_point& p : *points) {
+      if (!in_range(p.two_theta, x_range)) continue;
+      if (scale == y_scale::log && !(p.intensity > 0.0)) continue;
+      const double v = scaled(p.intensity, scale);
+      extent.low = any ? std::min(extent.low, v) : v;
+      extent.high = any ? std::max(extent.high, v) : v;
+      any = true;
+    }
+  }
+  if (extent.high == extent.low) {
+    extent.low -= 0.5;
+    extent.high += 0.5;
+  }
+  return extent;
+}
+
+// The axis range that puts `extent` between `bottom` and `top` thousandths of the plot height.
+axis_limits stretched(const axis_limits& extent, int bottom, int top) {
+  assert(bottom < top);
+  const double per_thousandth = (extent.high - extent.low) / (top - bottom);
+  return {extent.low - bottom * per_thousandth, extent.high + (1000 - top) * per_thousandth};
+}
+
+std::string reflection_title(const curve_data& curve) {
+  if (curve.reflections.empty()) return curve.name;
+  std::array<char, 64> two_theta{};
+  const auto end = std::to_chars(two_theta.data(), two_theta.data() + two_theta.size(),
+                                 curve.reflections.front().two_theta, std::chars_format::fixed, 2);
+  return "#" + std::to_string(curve.reflections.front().number) + "  " +
+         std::string(two_theta.data(), end.ptr);
+}
+
+// A plot list: the background first, the reflections over it, the pattern last and strong; the
+// key names the pattern first.
+std::vector<plot_entry> plot_list_entries(const std::vector<curve_data>& curves) {
+  const curve_style strong{pattern_colour, 2.0, 1};
+  std::vector<plot_entry> entries;
+  entries.push_back({0, true, false, strong, curves[0].name});
+  if (curves.size() > 1) {
+    entries.push_back(
+        {1, false, false, {background_colour, 1.5, background_dash_type}, "background"});
+  }
+  const std::size_t reflections = curves.size() > 2 ? curves.size() - 2 : 0;
+  for (std::size_t k = 0; k < reflections; ++k) {
+    plot_entry entry{k + 2, false, false, {palette_colour(k), 1.0, palette_dash_type(k)}, {}};
+    if (reflections <= max_named_reflections) {
+      entry.title = reflection_title(curves[k + 2]);
+    } else if (k == 0) {
+      entry.title = std::to_string(reflections) + " reflections";
+    }
+    entries.push_back(std::move(entry));
+  }
+  entries.push_back({0, false, false, strong, std::nullopt});
+  return entries;
+}
+
+curve_style file_style(std::size_t index) {
+  if (index == 0) return {pattern_colour, 1.5, 1};
+  return {palette_colour(index - 1), 1.5, palette_dash_type(index - 1)};
+}
+
+// Pattern files on one set of axes, in the order given.
+std::vector<plot_entry> file_entries(const std::vector<curve_data>& curves) {
+  std::vector<plot_entry> entries;
+  for (std::size_t index = 0; index < curves.size(); ++index) {
+    entries.push_back({index, false, false, file_style(index), curves[index].name});
+  }
+  return entries;
+}
+
+void add_ticks(const curve_data& curve, const std::string& colour, std::size_t row,
+               const picture& plan, double wavelength, std::vector<tick_mark>& ticks) {
+  for (const reflection_mark& mark : curve.reflections) {
+    const auto x = axis_x(mark.two_theta, plan.x, wavelength);
+    if (x && in_range(*x, plan.x_range)) ticks.push_back({*x, colour, row});
+  }
+}
+
+// A plot list marks each reflection in its curve's colour, in one row; the pattern's own table
+// is used only when no file of a reflection has one. Pattern files get a row each, in their
+// colour.
+std::vector<tick_mark> plan_ticks(const std::vector<curve_data>& curves, const picture& plan,
+                                  const plot_options& options) {
+  std::vector<tick_mark> ticks;
+  if (options.is_plot_list) {
+    for (std::size_t index = 2; index < curves.size(); ++index) {
+      add_ticks(curves[index], palette_colour(index - 2), 0, plan, options.wavelength, ticks);
+    }
+    if (ticks.empty()) add_ticks(curves[0], pattern_colour, 0, plan, options.wavelength, ticks);
+    return ticks;
+  }
+  std::size_t row = 0;
+  for (std::size_t index = 0; index < curves.size(); ++index) {
+    const std::size_t before = ticks.size();
+    add_ticks(curves[index], file_style(index).colour, row, plan, options.wavelength, ticks);
+    if (ticks.size() > before) ++row;
+  }
+  return ticks;
+}
+
+std::vector<band> tick_bands(const std::vector<tick_mark>& ticks, int base) {
+  std::size_t rows = 0;
+  for (const tick_mark& tick : ticks) rows = std::max(rows, tick.row + 1);
+  std::vector<band> bands;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const int bottom = base + static_cast<int>(row) * tick_pitch;
+    bands.push_back({bottom, bottom + tick_height});
+  }
+  return bands;
+}
+
+// The first tic: the multiple of `step` at or just below `low` when it is close below, so that
+// a curve from 26 has a tic at 0; otherwise the first one above.
+double first_tic(double low, double step, double span) {
+  const double below = std::floor(low / step) * step;
+  return low - below <= 0.02 * span ? below : std::ceil(low / step) * step;
+}
+
+// Tics that begin at the lowest point of the curves, some five of them across `extent` (in
+// scaled values): a step of 1, 2 or 5 times a power of ten; a factor of 10 on a log scale.
+axis_limits tics_from(const axis_limits& extent, y_scale scale) {
+  if (scale == y_scale::log) {
+    return {std::pow(10.0, first_tic(extent.low, 1.0, extent.high - extent.low)), 10.0};
+  }
+  const double low = unscaled(extent.low, scale);
+  const double high = unscaled(extent.high, scale);
+  const double rough = (high - low) / 5.0;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = 10.0 * power;
+  for (const double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= rough) {
+      step = factor * power;
+      break;
+    }
+  }
+  return {first_tic(low, step, high - low), step};
+}
+
+}  // namespace
+
+std::string palette_colour(std::size_t index) { return palette[index % palette_size]; }
+
+int palette_dash_type(std::size_t index) { return 1 + static_cast<int>(index / palette_size); }
+
+std::optional<double> axis_x(double two_theta, x_quantity x, double wavelength) {
+  if (x == x_quantity::two_theta) return two_theta;
+  assert(wavelength > 0.0);
+  if (!(two_theta >= 0.0 && two_theta <= 180.0)) return std::nullopt;
+  const double sine = std::sin(two_theta * std::numbers::pi / 360.0);
+  if (x == x_quantity::q) return 4.0 * std::numbers::pi * sine / wavelength;
+  if (!(sine > 0.0)) return std::nullopt;
+  return wavelength / (2.0 * sine);
+}
+
+picture plan_picture(const std::vector<curve_data>& curves,
+                     const std::optional<std::vector<data_point>>& difference,
+                     const plot_options& options) {
+  assert(!curves.empty());
+  picture plan;
+  plan.title = options.title.value_or(curves.front().name);
+  plan.x = options.x;
+  plan.y = options.y;
+  plan.x_range = options.range.value_or(data_x_range(curves));
+  plan.entries = options.is_plot_list ? plot_list_entries(curves) : file_entries(curves);
+  if (options.ticks) plan.ticks = plan_ticks(curves, plan, options);
+
+  int curves_bottom = 20;
+  int ticks_base = first_tick_row;
+  if (difference) {
+    const std::vector<const std::vector<data_point>*> strip = {&*difference};
+    plan.difference_range =
+        stretched(scaled_extent(strip, plan.x_range, y_scale::linear),
+                  difference_strip.bottom + strip_margin, difference_strip.top - strip_margin);
+    plan.entries.push_back({curves.size(),
+                            false,
+                            true,
+                            {difference_colour, 1.0, 1},
+                            curves[0].name + " − " + curves[1].name});
+    ticks_base = difference_strip.top + first_tick_row;
+    curves_bottom = ticks_base + gap_below_curves;
+  }
+  plan.tick_rows = tick_bands(plan.ticks, ticks_base);
+  if (!plan.tick_rows.empty()) curves_bottom = plan.tick_rows.back().top + gap_below_curves;
+
+  std::vector<const std::vector<data_point>*> drawn;
+  for (const curve_data& curve : curves) drawn.push_back(&curve.points);
+  const axis_limits extent = scaled_extent(drawn, plan.x_range, plan.y);
+  const axis_limits range = stretched(extent, curves_bottom, 1000 - gap_above_curves);
+  if (difference) plan.y_tics = tics_from(extent, plan.y);
+  plan.y_range = {unscaled(range.low, plan.y), unscaled(range.high, plan.y)};
+  return plan;
+}
+
+}  // namespace curvista

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# End-to-end test of what curvista draws, with the real gnuplot, in a fresh temporary directory:
+# every output format checked in the file gnuplot writes (PNG and PDF by their magic bytes and
+# size, SVG read for its reflection ticks and key entries), the options that change the picture,
+# --diff, and the window under Xvfb (skipped, saying so, when Xvfb is not installed).
+# Usage: curvista_pictures_e2e.sh PATH_TO_CURVISTA
+set -u
+
+if [[ $# -ne 1 || ! -x $1 ]]; then
+  echo "usage: $0 PATH_TO_CURVISTA (executable)" >&2
+  exit 2
+fi
+if ! command -v gnuplot >/dev/null 2>&1; then
+  echo "FATAL: gnuplot is not installed; these tests need it (apt-get install gnuplot-x11)" >&2
+  exit 1
+fi
+curvista=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+unset DISPLAY WAYLAND_DISPLAY
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/curvista_pictures.XXXXXX")
+xvfb_pid=
+cleanup() {
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok: $1"; }
+fail() { failed=$((failed + 1)); echo "FAILED: $1" >&2; }
+check() { # check DESCRIPTION COMMAND...: passes when the command succeeds
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+run() {
+  "$curvista" "$@" >stdout.txt 2>stderr.txt
+  status=$?
+  out=$(cat stdout.txt)
+  err=$(cat stderr.txt)
+}
+
+# ---- fixtures: a pattern in tamrix's format with its reflection table ----
+
+# write_pattern FILE FROM TO STEP "N 2THETA HEIGHT"...: a header naming each reflection, then data
+# lines of a background of 10 and a narrow peak at each reflection.
+write_pattern() {
+  local file=$1 from=$2 to=$3 step=$4
+  shift 4
+  {
+    printf '! Simulated pattern: \r\n!\r\n!  Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta\r\n!\r\n'
+    local r
+    for r in "$@"; do
+      # shellcheck disable=SC2086
+      set -- $r
+      printf '! %4d  %10.5f  %10.5f  %10.5f  %10.5f\r\n' "$1" "$2" "$3" 0.1 0.5
+    done
+    printf '!\r\n!------------------------------------------------------------------------\r\n'
+  } >"$file"
+  awk -v from="$from" -v to="$to" -v step="$step" -v peaks="${*:-}" 'BEGIN {
+    n = split(peaks, p, " ")
+    for (i = 0; from + i * step <= to + 1e-9; i++) {
+      x = from + i * step; y = 10
+      for (k = 1; k + 2 <= n; k += 3) y += p[k + 2] * exp(-((x - p[k + 1]) / 0.1) ^ 2)
+      printf "  %15.5f  %15.5f\r\n", x, y
+    }
+  }' >>"$file"
+}
+
+write_pattern si.xy 20 60 0.02 "1 28.4416 5000" "2 47.3014 2750"
+write_pattern si.bac 20 60 0.02
+write_pattern si_01.xy 20 60 0.02 "1 28.4416 5000"
+write_pattern si_02.xy 20 60 0.02 "2 47.3014 2750"
+printf '%s\r\n' si.xy si.bac si_01.xy si_02.xy >si.buf
+write_pattern measured.xy 25 55 0.05 "1 28.4416 5400" "2 47.3014 2600"
+
+# ---- reading the pictures ----
+
+png_size() { # width x height, from the PNG header
+  local b
+  read -r -a b < <(od -An -tu1 -j16 -N8 "$1")
+  [[ ${#b[@]} -eq 8 ]] || return 1
+  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
+}
+is_png() { [[ -f $1 && $(od -An -c -N4 "$1" | tr -d ' ') == '211PNG' && $(png_size "$1") == "$2" ]]; }
+# A PDF by its magic bytes and the page size of its MediaBox, in points.
+is_pdf() { [[ -f $1 && $(head -c 5 "$1") == '%PDF-' ]] && grep -aq "MediaBox \[ 0 0 $2 \]" "$1"; }
+# The key entries of an SVG written by gnuplot, one a line: the title of each plot group that
+# has one (gnuplot names the others gnuplot_plot_N).
+svg_key() {
+  grep -o '<g id="gnuplot_plot_[0-9]*" ><title>[^<]*</title>' "$1" |
+    sed 's/.*<title>//; s/<\/title>//' | grep -v '^gnuplot_plot_[0-9]*$'
+}
+# The x of every vertical stroke in the colour rgb(R, G, B) of an SVG, in order: the paths made
+# of separate straight strokes only ("M x,y Lx,y M ..."), as gnuplot draws arrows of one colour.
+svg_ticks() {
+  grep -oE "<path stroke='rgb\($2\)'  d='(M[0-9.]+,[0-9.]+ L[0-9.]+,[0-9.]+ )+ '/>" "$1" |
+    grep -oE "M[0-9.]+,[0-9.]+ L[0-9.]+,[0-9.]+" |
+    sed -E "s/M([0-9.]+),[0-9.]+ L([0-9.]+),.*/\1 \2/" | awk '$1 == $2 { print $1 }'
+}
+red='230,  25,  75'   # the first colour of the palette, gnuplot's way
+green=' 60, 180,  75' # the second
+black='  0,   0,   0'
+
+# ---- every output format ----
+
+run -o pic.png --size 640x480 si.buf 1
+check "-o pic.png: exit 0, its name printed, nothing on stderr" \
+  test "$status" -eq 0 -a "$out" = pic.png -a -z "$err"
+check "pic.png is a PNG of 640x480 (--size)" is_png pic.png 640x480
+run si.xy
+check "without -o: a 1000x600 PNG beside the file" \
+  bash -c '[[ $1 -eq 0 && $2 == si.png ]]' _ "$status" "$out"
+check "si.png is a PNG of 1000x600" is_png si.png 1000x600
+run -o pic.pdf si.xy
+check "-o pic.pdf: exit 0" test "$status" -eq 0 -a "$out" = pic.pdf -a -z "$err"
+check "pic.pdf is a PDF of 10 by 6 inches" is_pdf pic.pdf "720 432"
+run -o big.PDF --size 850x1100 si.xy
+check "-o big.PDF --size 850x1100 is a PDF of 8.5 by 11 inches" is_pdf big.PDF "612 792"
+run -o pic.svg si.buf 1
+check "-o pic.svg: exit 0" test "$status" -eq 0 -a "$out" = pic.svg -a -z "$err"
+check "pic.svg is an SVG of 1000x600" grep -q 'width="1000" height="600"' pic.svg
+check "the key names the pattern, the background and each reflection by number and 2theta" \
+  test "$(svg_key pic.svg | tr '\n' '|')" = "si.xy|background|#1  28.44|#2  47.30|"
+check "a tick in the colour of reflection 1, left of one in the colour of reflection 2" \
+  bash -c '[[ $(wc -l <<<"$1") -eq 1 && $(wc -l <<<"$2") -eq 1 ]] && awk -v a="$1" -v b="$2" "BEGIN { exit !(a + 0 < b + 0) }"' \
+  _ "$(svg_ticks pic.svg "$red")" "$(svg_ticks pic.svg "$green")"
+run --no-ticks -o bare.svg si.buf 1
+check "--no-ticks: no tick in any reflection's colour" \
+  test -z "$(svg_ticks bare.svg "$red")$(svg_ticks bare.svg "$green")"
+run -o one.svg si.xy
+check "a pattern alone: the key names it" test "$(svg_key one.svg)" = si.xy
+check "  and its two reflections have black ticks" test "$(svg_ticks one.svg "$black" | wc -l)" -eq 2
+
+# ---- a plot list of many reflections ----
+
+list=()
+for k in $(seq 1 20); do
+  name=$(printf 'm_%02d.xy' "$k")
+  write_pattern "$name" 20 60 0.1 "$k $((20 + 2 * k)).25 100"
+  list+=("$name")
+done
+write_pattern m.xy 20 60 0.1
+printf '%s\r\n' m.xy si.bac "${list[@]}" >m.buf
+run -o many.svg m.buf 1
+check "20 reflections: the key names the pattern, the background and \"20 reflections\"" \
+  test "$(svg_key many.svg | tr '\n' '|')" = "m.xy|background|20 reflections|"
+check "  and the thirteenth reflection takes the first colour again" \
+  test "$(svg_ticks many.svg "$red" | wc -l)" -eq 2
+
+# ---- axes ----
+
+run -o log.svg --y log --title "Si, 2θ 'log'" si.xy
+check "--y log and --title: exit 0, the title shown as given" \
+  bash -c '[[ $1 -eq 0 ]] && grep -q ">Si, 2θ &apos;log&apos;<\|>Si, 2θ '"'"'log'"'"'<" log.svg' _ "$status"
+write_pattern zero.xy 20 30 0.5
+sed -i 's/^ \( *2[0-4]\.[05]0000\) *10\.00000/  \1         -5.00000/' zero.xy
+run -o zero.png --y log zero.xy
+check "--y log with values at or below 0: drawn, no error" \
+  test "$status" -eq 0 -a -z "$err" -a -s zero.png
+run -o d.svg --x d --lambda CuKa1 si.xy
+check "--x d --lambda CuKa1: the axis is d (Å)" grep -q '>d (Å)<' d.svg
+run -o q.svg --x q --lambda 1.5406 --range 2:3 si.xy
+check "--x q: the axis is Q (Å⁻¹), --range in its unit" grep -q '>Q (Å⁻¹)<' q.svg
+run -o tth.svg --range 40:50 si.xy
+check "--range 40:50: only the tick of 47.30 remains" \
+  test "$(svg_ticks tth.svg "$black" | wc -l)" -eq 1 -a "$status" -eq 0
+check "the x axis is labelled 2θ (°)" grep -q '>2θ (°)<' tth.svg
+
+# ---- several files and --diff ----
+
+run -o diff.svg --diff measured.xy si.xy
+check "--diff measured.xy si.xy: exit 0" test "$status" -eq 0 -a -z "$err"
+check "  the key names both files and their difference" \
+  test "$(svg_key diff.svg | tr '\n' '|')" = "measured.xy|si.xy|measured.xy − si.xy|"
+run -o diff2.svg --diff si.xy measured.xy
+check "--diff with a first file outside the second's range: exit 1 saying so" \
+  test "$status" -eq 1 -a "$err" = "curvista: --diff: si.xy has a point at 2theta 20.00000, outside the range of measured.xy, which begins at 25.00000" -a ! -e diff2.svg
+
+# ---- the window, under Xvfb ----
+
+if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1 ||
+  ! command -v import >/dev/null 2>&1; then
+  echo "skip: the window under Xvfb (install xvfb, x11-utils and imagemagick)"
+else
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.05; done
+  display=:$(head -n1 display.txt)
+  DISPLAY=$display "$curvista" si.buf 1 >stdout.txt 2>stderr.txt
+  status=$?
+  check "with a display: exit 0 at once, nothing printed" \
+    test "$status" -eq 0 -a ! -s stdout.txt -a ! -s stderr.txt
+  found=
+  for _ in $(seq 100); do
+    found=$(DISPLAY=$display xwininfo -root -tree | grep -F '"si.xy"' | grep -v '10x10' | head -n1)
+    [[ -n $found ]] && break
+    sleep 0.1
+  done
+  check "gnuplot's window titled si.xy is shown" test -n "$found"
+  sleep 1
+  DISPLAY=$display import -window root shot.png 2>/dev/null
+  colours=$(identify -format '%k' shot.png 2>/dev/null)
+  check "the screenshot is not blank ($colours colours)" test "${colours:-0}" -gt 8
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+fi
+
+echo "curvista_pictures_e2e: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -77,7 +77,8 @@ std::string outside(const std::string& first, double two_theta, const std::strin
 
 }  // namespace
 
-difference_curve compute_difference(const input_file& first, const input_file& second) {
+difference_curve compute_difference(const input_file& first, const input_file& second,
+                                    const axis_view& view) {
   difference_curve result;
   point_stream a(first.name);
   point_stream b(second.name);
@@ -90,6 +91,7 @@ difference_curve compute_difference(const input_file& first, const input_file& s
   }
   const double low = below->two_theta;
   curve_reducer reducer;
+  axis_window window(view);
   for (std::optional<data_point> point = a.next(); point; point = a.next()) {
     while (above && above->two_theta < point->two_theta) {
       below = above;
@@ -111,7 +113,7 @@ difference_curve compute_difference(const input_file& first, const input_file& s
           (point->two_theta - below->two_theta) / (above->two_theta - below->two_theta);
       other = below->intensity + t * (above->intensity - below->intensity);
     }
-    reducer.add({point->two_theta, point->intensity - other});
+    window.add({point->two_theta, point->intensity - other}, reducer);
   }
   if (!a.error().empty()) {
     result.error = a.error();

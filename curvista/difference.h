@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "curvista/axis_window.h"
 #include "curvista/input_files.h"
 #include "curvista/pattern_file.h"
 
@@ -19,6 +20,8 @@ struct difference_curve {
   std::string error;               // empty when both files could be compared
 };
 
-difference_curve compute_difference(const input_file& first, const input_file& second);
+// The difference, with x on the axis of `view`.
+difference_curve compute_difference(const input_file& first, const input_file& second,
+                                    const axis_view& view = {});
 
 }  // namespace curvista

@@ -173,7 +173,8 @@ std::optional<std::string> output_overwrites_input(const std::string& path, std:
   return std::nullopt;
 }
 
-read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list) {
+read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list,
+                              const axis_view& view) {
   read_curve result;
   const open_file opened(file.name);
   if (opened.fd() < 0) {
@@ -181,6 +182,8 @@ read_curve read_pattern_curve(const input_file& file, const std::optional<input_
     return result;
   }
   curve_reducer reducer;
+  axis_window window(view);
+  std::size_t points = 0;
   std::size_t unplottable = 0;
   std::size_t malformed = 0;
   std::size_t unmarked = 0;
@@ -204,7 +207,10 @@ read_curve read_pattern_curve(const input_file& file, const std::optional<input_
       continue;
     }
     const parsed_line parsed = parse_line(line);
-    if (parsed.kind == line_kind::point) reducer.add(parsed.point);
+    if (parsed.kind == line_kind::point) {
+      ++points;
+      window.add(parsed.point, reducer);
+    }
     if (parsed.kind == line_kind::unplottable) ++unplottable;
     if (parsed.kind == line_kind::malformed) ++malformed;
   }
@@ -214,7 +220,11 @@ read_curve read_pattern_curve(const input_file& file, const std::optional<input_
         shown(file.name) + ": only the first " + std::to_string(max_reflection_marks) + " of " +
         std::to_string(max_reflection_marks + unmarked) + " reflections are marked");
   }
-  if (reducer.points_added() == 0) {
+  if (window.dropped() > 0) {
+    result.warnings.push_back(shown(file.name) + ": skipped " + plural(window.dropped(), "point") +
+                              " outside 2theta 0 to 180 degrees, with no place on this x axis");
+  }
+  if (points == 0) {
     result.error = shown(file.name) + " holds no data line";
     return result;
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "curvista/axis_window.h"
 #include "curvista/command_line.h"
 #include "curvista/pattern_file.h"
 
@@ -53,8 +54,10 @@ struct read_curve {
   std::string error;                         // empty when the file was read and holds data
 };
 
-// Reads `file` into the points its picture needs. `plot_list` names the list it comes from, if
-// any, for the messages.
-read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list);
+// Reads `file` into the points its picture needs, with x on the axis of `view`. `plot_list`
+// names the list it comes from, if any, for the messages. A file without a point in the view
+// gives an empty curve, not an error.
+read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list,
+                              const axis_view& view = {});
 
 }  // namespace curvista

@@ -81,25 +81,6 @@ std::optional<std::string> output_path_problem(const std::string& path, output_f
   return output_overwrites_input(path, format_name(format), inputs);
 }
 
-// The curve of `file` with x on the picture's axis; points that have no place on it are dropped
-// with a warning.
-curve_data on_axis(const input_file& file, read_curve&& curve, const plot_options& options) {
-  curve_data data{file.name, {}, std::move(curve.reflections)};
-  std::size_t dropped = 0;
-  for (const data_point& point : curve.points) {
-    const auto x = axis_x(point.two_theta, options.x, options.wavelength);
-    if (x)
-      data.points.push_back({*x, point.intensity});
-    else
-      ++dropped;
-  }
-  if (dropped > 0) {
-    report(printable_text(file.name) + ": skipped points outside 2theta 0 to 180 degrees, which " +
-           "have no place on this x axis");
-  }
-  return data;
-}
-
 // Streams the curve of every file into gnuplot as a data block, then the commands that draw
 // them. On a problem with a file, gnuplot's input ends before any command that opens an output
 // or a window, so gnuplot ends without drawing; the problem is returned.
@@ -107,19 +88,19 @@ std::string send_drawing(started_program& gnuplot, const input_files& inputs,
                          const plot_options& options, const terminal_setup& terminal) {
   std::vector<curve_data> curves;
   for (std::size_t index = 0; index < inputs.files.size(); ++index) {
-    read_curve curve = read_pattern_curve(inputs.files[index], inputs.plot_list);
+    read_curve curve = read_pattern_curve(inputs.files[index], inputs.plot_list, view_of(options));
     for (const std::string& warning : curve.warnings) report(warning);
     if (!curve.error.empty()) return curve.error;
-    curves.push_back(on_axis(inputs.files[index], std::move(curve), options));
+    curves.push_back(
+        {inputs.files[index].name, std::move(curve.points), std::move(curve.reflections)});
     if (!gnuplot.write(data_block(index, curves.back().points))) return {};  // it stopped reading
   }
   std::optional<std::vector<data_point>> difference;
   if (options.difference) {
-    difference_curve computed = compute_difference(inputs.files[0], inputs.files[1]);
+    difference_curve computed =
+        compute_difference(inputs.files[0], inputs.files[1], view_of(options));
     if (!computed.error.empty()) return computed.error;
-    read_curve as_read;
-    as_read.points = std::move(computed.points);
-    difference = on_axis(inputs.files[0], std::move(as_read), options).points;
+    difference = std::move(computed.points);
     if (!gnuplot.write(data_block(curves.size(), *difference))) return {};
   }
   gnuplot.write(drawing_commands(plan_picture(curves, difference, options), terminal));

@@ -108,6 +108,17 @@ axis_limits stretched(const axis_limits& extent, int bottom, int top) {
   return {extent.low - bottom * per_thousandth, extent.high + (1000 - top) * per_thousandth};
 }
 
+plot_entry make_entry(std::size_t block, bool key_only, bool on_y2, const curve_style& style,
+                      std::optional<std::string> title) {
+  plot_entry entry;
+  entry.block = block;
+  entry.key_only = key_only;
+  entry.on_y2 = on_y2;
+  entry.style = style;
+  entry.title = std::move(title);
+  return entry;
+}
+
 std::string reflection_title(const curve_data& curve) {
   if (curve.reflections.empty()) return curve.name;
   std::array<char, 64> two_theta{};
@@ -122,14 +133,15 @@ std::string reflection_title(const curve_data& curve) {
 std::vector<plot_entry> plot_list_entries(const std::vector<curve_data>& curves) {
   const curve_style strong{pattern_colour, 2.0, 1};
   std::vector<plot_entry> entries;
-  entries.push_back({0, true, false, strong, curves[0].name});
+  entries.push_back(make_entry(0, true, false, strong, curves[0].name));
   if (curves.size() > 1) {
-    entries.push_back(
-        {1, false, false, {background_colour, 1.5, background_dash_type}, "background"});
+    const curve_style dashed{background_colour, 1.5, background_dash_type};
+    entries.push_back(make_entry(1, false, false, dashed, "background"));
   }
   const std::size_t reflections = curves.size() > 2 ? curves.size() - 2 : 0;
   for (std::size_t k = 0; k < reflections; ++k) {
-    plot_entry entry{k + 2, false, false, {palette_colour(k), 1.0, palette_dash_type(k)}, {}};
+    const curve_style thin{palette_colour(k), 1.0, palette_dash_type(k)};
+    plot_entry entry = make_entry(k + 2, false, false, thin, std::nullopt);
     if (reflections <= max_named_reflections) {
       entry.title = reflection_title(curves[k + 2]);
     } else if (k == 0) {
@@ -137,7 +149,7 @@ std::vector<plot_entry> plot_list_entries(const std::vector<curve_data>& curves)
     }
     entries.push_back(std::move(entry));
   }
-  entries.push_back({0, false, false, strong, std::nullopt});
+  entries.push_back(make_entry(0, false, false, strong, std::nullopt));
   return entries;
 }
 
@@ -150,7 +162,7 @@ curve_style file_style(std::size_t index) {
 std::vector<plot_entry> file_entries(const std::vector<curve_data>& curves) {
   std::vector<plot_entry> entries;
   for (std::size_t index = 0; index < curves.size(); ++index) {
-    entries.push_back({index, false, false, file_style(index), curves[index].name});
+    entries.push_back(make_entry(index, false, false, file_style(index), curves[index].name));
   }
   return entries;
 }
@@ -258,11 +270,9 @@ picture plan_picture(const std::vector<curve_data>& curves,
     plan.difference_range =
         stretched(scaled_extent(strip, plan.x_range, y_scale::linear),
                   difference_strip.bottom + strip_margin, difference_strip.top - strip_margin);
-    plan.entries.push_back({curves.size(),
-                            false,
-                            true,
-                            {difference_colour, 1.0, 1},
-                            curves[0].name + " − " + curves[1].name});
+    const curve_style strip_style{difference_colour, 1.0, 1};
+    plan.entries.push_back(make_entry(curves.size(), false, true, strip_style,
+                                      curves[0].name + " − " + curves[1].name));
     ticks_base = difference_strip.top + first_tick_row;
     curves_bottom = ticks_base + gap_below_curves;
   }

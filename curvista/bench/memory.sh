@@ -17,7 +17,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target tamrix curvista >/dev/null
 tamrix=$root/build/release/tamrix
 curvista=$root/build/release/curvista/curvista
-command -v gnuplot >/dev/null || { echo "needs gnuplot (gnuplot-nox)" >&2; exit 1; }
+command -v gnuplot >/dev/null || { echo "needs gnuplot (gnuplot-x11)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (the Debian package time)" >&2; exit 1; }
 
 work=$(mktemp -d)

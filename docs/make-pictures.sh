@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Draws again the pictures of curvista that README.md shows, from the examples, with the release
+# binaries (built first) and the installed gnuplot:
+#   docs/silicon.png      the silicon example with its reflection ticks
+#   docs/plot_list.png    the plot list of corundum's 50 strongest reflections (tamrix-list)
+#   docs/log_scale.png    silicon over a measured background, intensity on a log scale
+#   docs/difference.png   that pattern over the silicon example, their difference in a strip
+# Usage: docs/make-pictures.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cmake --preset release >/dev/null
+cmake --build --preset release --target tamrix tamrix-list curvista >/dev/null
+tamrix=$root/build/release/tamrix
+tamrix_list=$root/build/release/tamrix-list/tamrix-list
+curvista=$root/build/release/curvista/curvista
+docs=$root/docs
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+
+# Each run in a directory of its own: tamrix writes tamrix.buf and tamrix.bac where it runs.
+mkdir "$work/silicon" "$work/corundum" "$work/points"
+
+cd "$work/silicon"
+"$tamrix" "$root/examples/silicon.txt" silicon.xy >/dev/null
+"$curvista" -o "$docs/silicon.png" --title "Silicon, Cu Kα1: examples/silicon.txt" silicon.xy
+
+cd "$work/corundum"
+"$tamrix_list" "$root/examples/corundum.cif" --lambda CuKa1 --range 10:140 -o corundum.txt \
+  2>/dev/null
+"$tamrix" corundum.txt corundum.xy >/dev/null
+"$curvista" -o "$docs/plot_list.png" --title "Corundum, its 50 strongest reflections: tamrix.buf 1" \
+  tamrix.buf 1
+
+cd "$work/points"
+cp "$root/examples/silicon_points.txt" "$root/examples/silicon_points.dat" .
+"$tamrix" silicon_points.txt silicon_points.xy >/dev/null
+"$curvista" -o "$docs/log_scale.png" --y log \
+  --title "Silicon over a measured background, log scale: --y log" silicon_points.xy
+cp "$work/silicon/silicon.xy" .
+"$curvista" -o "$docs/difference.png" --diff \
+  --title "Two silicon patterns and their difference: --diff silicon_points.xy silicon.xy" \
+  silicon_points.xy silicon.xy

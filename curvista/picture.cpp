@@ -14,7 +14,7 @@ namespace {
 // grey of the background.
 constexpr std::array<const char*, palette_size> palette = {
     "#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4", "#42d4f4",
-    "#f032e6", "#9a6324", "#808000", "#000075", "#469990", "#d4a000",
+    "#f032e6", "#9a6324", "#808000", "#800000", "#469990", "#d4a000",
 };
 
 constexpr const char* pattern_colour = "#000000";

@@ -343,6 +343,9 @@ hostile_case "a name beginning with |" '|touch RAN.png' "set output './|touch RA
 hostile_case "a name beginning with <" '<touch RAN.png' "set output './<touch RAN.png'" \
   '<touch RAN.xy' '<touch RAN.xy'
 hostile_case "a name beginning with ~" '~RAN.png' "set output './~RAN.png'" '~RAN.xy' '~RAN.xy'
+hostile_case "a --title holding gnuplot commands" 'it.png' "set output './it.png'" \
+  'x'"'"';system("touch RAN")`touch RAN`@RAN^{x}' \
+  --title 'x'"'"';system("touch RAN")`touch RAN`@RAN^{x}' -o it.png "it's.xy"
 hostile_case "a name with a quote" "it's.png" "set output './it''s.png'" "it's.xy" "it's.xy"
 hostile_case "a name with double quotes and a command" 'x";system("touch RAN")".png' \
   "set output './x\";system(\"touch RAN\")\".png'" 'x";system("touch RAN")".xy' \

@@ -111,8 +111,7 @@ check "-o pic.png: exit 0, its name printed, nothing on stderr" \
   test "$status" -eq 0 -a "$out" = pic.png -a -z "$err"
 check "pic.png is a PNG of 640x480 (--size)" is_png pic.png 640x480
 run si.xy
-check "without -o: a 1000x600 PNG beside the file" \
-  bash -c '[[ $1 -eq 0 && $2 == si.png ]]' _ "$status" "$out"
+check "without -o: a PNG beside the file" test "$status" -eq 0 -a "$out" = si.png
 check "si.png is a PNG of 1000x600" is_png si.png 1000x600
 run -o pic.pdf si.xy
 check "-o pic.pdf: exit 0" test "$status" -eq 0 -a "$out" = pic.pdf -a -z "$err"
@@ -154,7 +153,7 @@ check "  and the thirteenth reflection takes the first colour again" \
 
 run -o log.svg --y log --title "Si, 2θ 'log'" si.xy
 check "--y log and --title: exit 0, the title shown as given" \
-  bash -c '[[ $1 -eq 0 ]] && grep -q ">Si, 2θ &apos;log&apos;<\|>Si, 2θ '"'"'log'"'"'<" log.svg' _ "$status"
+  test "$status" -eq 0 -a "$(grep -c ">Si, 2θ 'log'<" log.svg)" -ge 1
 write_pattern zero.xy 20 30 0.5
 sed -i 's/^ \( *2[0-4]\.[05]0000\) *10\.00000/  \1         -5.00000/' zero.xy
 run -o zero.png --y log zero.xy

@@ -1,8 +1,10 @@
 #include "run/run_driver.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -71,6 +73,17 @@ void check_run(const run_settings& settings, bool run_ok, console& con) {
   if (!run_ok) stop_with_stop_lines(con);
 }
 
+// Standard output is itself an output file (a name linked to /dev/stdout): the console then
+// follows the file's bytes, as it always has, instead of going before them.
+bool console_is_an_output(int out_fd, const run_files& files) {
+  struct stat st {};
+  if (::fstat(out_fd, &st) != 0) return false;
+  const file_identity console = identity_from(st);
+  const auto same = [&](const output_file& file) { return file.identity() == console; };
+  return same(files.pattern) || same(files.background_curve) || same(files.plot_list) ||
+         std::any_of(files.per_reflection.begin(), files.per_reflection.end(), same);
+}
+
 // The plot list goes last: it takes its place only once every file it names is in place.
 void close_run_files(run_state& state) {
   state.files.pattern.close();
@@ -109,6 +122,8 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
 
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
   ecriture_entetes(settings, state.table, state.files, con);
+  // The banner and the report stay on screen while the grid is computed, and after an interrupt.
+  if (!console_is_an_output(io.out_fd, state.files)) con.flush();
   calcul_diagramme(settings, state.table, state.points, state.files);
   message_final(settings, con);
 
@@ -146,7 +161,8 @@ int run_tamrix(std::span<const std::string> words, const run_io& io) {
     static_cast<void>(write_all(io.out_fd, text));
     return exit_ok;
   }
-  console con(io.out_fd, io.in_fd, io.input_is_terminal);
+  console con(io.out_fd, io.in_fd,
+              console_terminals{io.input_is_terminal, io.output_is_terminal, io.same_terminal});
   run_state state;
   int status = exit_ok;
   try {

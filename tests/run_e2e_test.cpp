@@ -115,6 +115,29 @@ TEST(run_e2e, sample_run_gives_every_file_and_the_console_byte_for_byte) {
   EXPECT_EQ(dir.files(), expected);
 }
 
+// What editors on another system save: a byte order mark before the first line.
+TEST(run_e2e, byte_order_marks_before_the_list_and_the_points_change_nothing) {
+  const std::string list = "BACK_FILE=bg.dat\n" + sample_input;
+  const std::string points = "29 10\n31 20\n";
+  const std::string mark = "\xEF\xBB\xBF";
+  temp_dir plain;
+  plain.write("in.txt", list);
+  plain.write("bg.dat", points);
+  temp_dir marked;
+  marked.write("in.txt", mark + list);
+  marked.write("bg.dat", mark + points);
+  const run_result plain_run = run_tamrix_binary(plain, {"in.txt"});
+  const run_result marked_run = run_tamrix_binary(marked, {"in.txt"});
+  EXPECT_EQ(plain_run.status, 0) << plain_run.err;
+  EXPECT_EQ(marked_run.status, 0) << marked_run.err;
+  EXPECT_EQ(marked_run.out, plain_run.out);
+  EXPECT_EQ(marked_run.err, "");
+  std::map<std::string, std::string> files = marked.files();
+  files["in.txt"] = list;
+  files["bg.dat"] = points;
+  EXPECT_EQ(files, plain.files());
+}
+
 // A run that stops: its status, its console, its diagnostic and every file it leaves.
 struct stopped_run_case {
   std::string name;  // also the test's name

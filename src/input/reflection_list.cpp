@@ -174,12 +174,14 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
         break;
       case line_kind::min:
         read_one_real(line, settings.tth_min);
+        if (line.equals != std::string::npos) settings.tth_min_line = line.number;
         break;
       case line_kind::step:
         read_one_real(line, settings.step);
         break;
       case line_kind::max:
         read_one_real(line, settings.tth_max);
+        if (line.equals != std::string::npos) settings.tth_max_line = line.number;
         break;
       case line_kind::nprof:
         read_nprof_line(line, settings);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <new>
 #include <optional>
 
@@ -30,6 +32,7 @@
 #include "run/usage.h"
 #include "text/console.h"
 #include "text/line_reader.h"
+#include "text/printable.h"
 #include "text/record.h"
 #include "text/stop_lines.h"
 
@@ -58,19 +61,51 @@ void report_no_reflection(const run_settings& settings, console& con) {
       list_line({" No reflexions founded in the ", trimmed(settings.input_name), " file !!"}));
 }
 
+std::string shortest(float value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string(text.data(), end);
+}
+
+// "tamrix: LIST:LINE: MESSAGE", without the line when none is to blame.
+std::string stop_diagnostic(const run_settings& settings, std::int64_t line,
+                            std::string_view message) {
+  std::string out = "tamrix: " + printable(trimmed(settings.input_name), false);
+  if (line > 0) out += ":" + std::to_string(line);
+  out += ": ";
+  out += message;
+  return out;
+}
+
+void add_piece(std::string& diagnostic, const std::string& piece) {
+  if (!diagnostic.empty()) diagnostic += '\n';
+  diagnostic += piece;
+}
+
 // The checks made before anything is computed; each failed one writes its message, and one
-// block of stop lines follows them all.
+// block of stop lines follows them all, with the same reasons on standard error.
 void check_run(const run_settings& settings, bool run_ok, console& con) {
+  std::string diagnostic;
+  if (!run_ok) add_piece(diagnostic, stop_diagnostic(settings, 0, "holds no reflection line"));
   if (settings.tth_min > settings.tth_max) {
     con.write_record(list_line({""}));
     con.write_record(list_line({"  !! 2theta_min > 2theta_max !!"}));
+    add_piece(diagnostic,
+              stop_diagnostic(settings, std::max(settings.tth_min_line, settings.tth_max_line),
+                              "2theta_min (" + shortest(settings.tth_min) +
+                                  ") is above 2theta_max (" + shortest(settings.tth_max) + ")"));
     run_ok = false;
   } else if (!npts_fits(settings.tth_min, settings.tth_max, settings.step)) {
     // A count of 2^31 points or more cannot be held in the point counter.
     con.write_record(list_line({"  !! too many grid points !!"}));
+    add_piece(diagnostic,
+              stop_diagnostic(settings, 0,
+                              "too many grid points (2^31 or more) from 2theta " +
+                                  shortest(settings.tth_min) + " to " + shortest(settings.tth_max) +
+                                  " by " + shortest(settings.step)));
     run_ok = false;
   }
-  if (!run_ok) stop_with_stop_lines(con);
+  if (!run_ok) stop_with_stop_lines(con, diagnostic);
 }
 
 // Standard output is itself an output file (a name linked to /dev/stdout): the console then

@@ -49,7 +49,9 @@ constexpr std::string_view source = "fuzz.txt";
 
 // The file's lines as the line reader is documented to cut them: at CR, LF or CR LF; a last
 // line without a line end still counts. Each line is kept whole (the reader keeps 256 bytes).
+// A UTF-8 byte order mark at the very start belongs to no line.
 std::vector<std::string> split_lines(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::vector<std::string> lines;
   std::string current;
   bool open = false;
@@ -176,12 +178,7 @@ reading read_from_memory_file(const std::uint8_t* data, std::size_t size) {
   return r;
 }
 
-bool starts_with_byte_order_mark(const std::vector<std::string>& lines) {
-  return !lines.empty() && lines.front().starts_with("\xEF\xBB\xBF");
-}
-
-// A stop is one of the input's statuses, with its diagnostic at the line read last; a file
-// that begins with a UTF-8 byte order mark is refused at its first line.
+// A stop is one of the input's statuses, with its diagnostic at the line read last.
 void check_stop(const reading& r, const std::vector<std::string>& lines) {
   if (r.stop) {
     const int status = r.stop->status;
@@ -194,10 +191,6 @@ void check_stop(const reading& r, const std::vector<std::string>& lines) {
     if (r.lines_read < 1) finding("a stop before any line was read", diagnostic);
     check_diagnostic(diagnostic, r.lines_read, lines[static_cast<std::size_t>(r.lines_read - 1)]);
   }
-  if (starts_with_byte_order_mark(lines) &&
-      (!r.stop || r.stop->status != tamrix::exit_bad_character || r.lines_read != 1)) {
-    finding("a byte order mark was not refused at the first line");
-  }
 }
 
 // What the lines the reading used may have changed.
@@ -208,9 +201,7 @@ struct lines_seen {
 };
 
 lines_seen classify_used_lines(const reading& r, const std::vector<std::string>& lines) {
-  // A line refused for its byte order mark changed nothing.
-  const bool refused_first_line = r.stop && r.lines_read == 1 && starts_with_byte_order_mark(lines);
-  const std::int64_t lines_used = refused_first_line ? 0 : r.lines_read;
+  const std::int64_t lines_used = r.lines_read;
   lines_seen seen;
   for (std::int64_t i = 0; i < lines_used; ++i) {
     const line_model m = classify(lines[static_cast<std::size_t>(i)]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/terminal.h"
 #include "files/temporary_files.h"
 #include "run/run_driver.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   tamrix::remove_temporaries_on_interrupt();
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   tamrix::run_io io;
-  io.input_is_terminal = ::isatty(0) == 1;
+  io.input_is_terminal = tamrix::is_terminal(0);
+  io.output_is_terminal = tamrix::is_terminal(1);
+  io.same_terminal = tamrix::same_terminal(0, 1);
   return tamrix::run_tamrix(words, io);
 }

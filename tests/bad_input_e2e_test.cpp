@@ -59,14 +59,6 @@ const bad_input_case bad_inputs[] = {
      "    \t# note\n"
      "    \t^\n",
      4},
-    {"utf8_byte_order_mark",
-     "\xEF\xBB\xBF" + good_line,
-     {"in.txt"},
-     "tamrix: in.txt:1:1: the file begins with a UTF-8 byte order mark; save it as plain text "
-     "without one\n"
-     "    ???10.5 100 0.1 0.5\n"
-     "    ^\n",
-     4},
     // Binary bytes never reach the terminal as they are.
     {"binary_bytes",
      std::string("\x7F"

@@ -183,7 +183,8 @@ TEST(choix_des_fichiers, stops_when_the_named_input_file_is_missing) {
     const naming_outcome got = settle_names({"plot", r.name, "out"});
     ASSERT_TRUE(got.stop.has_value());
     EXPECT_EQ(got.stop->status, exit_run_stopped);
-    EXPECT_EQ(got.stop->diagnostic, "");
+    EXPECT_EQ(got.stop->diagnostic,
+              "tamrix: the reflection list file " + r.name + " does not exist");
     EXPECT_EQ(got.shown, missing_shown(r.name) + "\n Program will be stopped ...\n\n");
   }
 }

@@ -20,11 +20,12 @@ namespace tamrix {
 namespace {
 
 // Every line of `input`, trailing filling removed, read through a pipe.
-std::vector<std::string> lines_of(std::string_view input) {
+std::vector<std::string> lines_of(std::string_view input, bool skip_mark = false) {
   testing::pipe_pair p;
   p.write(input);
   p.close_write();
   line_reader reader(p.read_end());
+  if (skip_mark) reader.skip_byte_order_mark();
   std::vector<std::string> read;
   std::string line;
   while (reader.read_line(line) == read_result::line) {
@@ -63,6 +64,45 @@ TEST(line_reader, ends_lines_at_cr_lf_and_cr_lf) {
     SCOPED_TRACE(::testing::Message() << "input [" << r.input << "]");
     EXPECT_EQ(lines_of(r.input), r.expected);
   }
+}
+
+TEST(line_reader, skips_a_byte_order_mark_only_at_the_very_start) {
+  struct row {
+    std::string_view input;
+    lines expected;
+  };
+  const row rows[] = {
+      {"\xEF\xBB\xBF"
+       "10 1\n11 2\n",
+       {"10 1", "11 2"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB\xBF\n", {""}},
+      // Only a whole mark at the start is one; anything else is the line's own bytes.
+      {"\xEF\xBB"
+       "x\n",
+       {"\xEF\xBB"
+        "x"}},
+      {"\xEF\xBB\n", {"\xEF\xBB"}},
+      {"\xEF", {"\xEF"}},
+      {" \xEF\xBB\xBF"
+       "a\n",
+       {" \xEF\xBB\xBF"
+        "a"}},
+      {"a\n\xEF\xBB\xBF"
+       "b\n",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "input [" << r.input << "]");
+    EXPECT_EQ(lines_of(r.input, true), r.expected);
+  }
+  // Without being asked, the reader keeps the mark.
+  EXPECT_EQ(lines_of("\xEF\xBB\xBF"
+                     "a\n"),
+            lines{"\xEF\xBB\xBF"
+                  "a"});
 }
 
 TEST(line_reader, fills_with_blanks_and_keeps_inner_characters) {

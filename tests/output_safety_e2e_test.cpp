@@ -45,6 +45,12 @@ TEST_P(refused_output, stops_before_anything_is_written) {
   EXPECT_EQ(result.status, 1) << c.description;
   EXPECT_TRUE(result.out.ends_with(c.message + "\n" + stop_lines)) << c.description << "\n"
                                                                    << result.out;
+  // Standard error says it too: "  !! output file NAME WHY !!" as one line.
+  const std::string_view lead = "  !! output file ";
+  ASSERT_TRUE(c.message.starts_with(lead) && c.message.ends_with(" !!"));
+  EXPECT_EQ(result.err, "tamrix: the output file " +
+                            c.message.substr(lead.size(), c.message.size() - lead.size() - 3) +
+                            "\n");
   // Inputs keep their content; outputs were at most created empty.
   for (const auto& [name, content] : dir.files()) {
     if (before.contains(name)) {

@@ -115,6 +115,29 @@ TEST(run_e2e, sample_run_gives_every_file_and_the_console_byte_for_byte) {
   EXPECT_EQ(dir.files(), expected);
 }
 
+// What editors on another system save: a byte order mark before the first line.
+TEST(run_e2e, byte_order_marks_before_the_list_and_the_points_change_nothing) {
+  const std::string list = "BACK_FILE=bg.dat\n" + sample_input;
+  const std::string points = "29 10\n31 20\n";
+  const std::string mark = "\xEF\xBB\xBF";
+  temp_dir plain;
+  plain.write("in.txt", list);
+  plain.write("bg.dat", points);
+  temp_dir marked;
+  marked.write("in.txt", mark + list);
+  marked.write("bg.dat", mark + points);
+  const run_result plain_run = run_tamrix_binary(plain, {"in.txt"});
+  const run_result marked_run = run_tamrix_binary(marked, {"in.txt"});
+  EXPECT_EQ(plain_run.status, 0) << plain_run.err;
+  EXPECT_EQ(marked_run.status, 0) << marked_run.err;
+  EXPECT_EQ(marked_run.out, plain_run.out);
+  EXPECT_EQ(marked_run.err, "");
+  std::map<std::string, std::string> files = marked.files();
+  files["in.txt"] = list;
+  files["bg.dat"] = points;
+  EXPECT_EQ(files, plain.files());
+}
+
 // A run that stops: its status, its console, its diagnostic and every file it leaves.
 struct stopped_run_case {
   std::string name;  // also the test's name
@@ -140,21 +163,22 @@ const stopped_run_case stopped_runs[] = {
      "",
      1,
      banner + no_reflection + stop_lines,
-     ""},
+     "tamrix: in.txt: holds no reflection line\n"},
     {"no_reflection_and_reversed_range_report_both_before_one_stop",
      {{"in.txt", "MIN = 30\nMAX = 20\n"}},
      {"in.txt"},
      "",
      1,
      banner + no_reflection + "\n  !! 2theta_min > 2theta_max !!\n" + stop_lines,
-     ""},
+     "tamrix: in.txt: holds no reflection line\n"
+     "tamrix: in.txt:2: 2theta_min (30) is above 2theta_max (20)\n"},
     {"missing_input_file_named_on_the_command_line_creates_nothing",
      {},
      {"nowhere.txt", "PLOT"},
      "",
      1,
      banner + "\n !! file nowhere.txt does not exist !!\n Program will be stopped ...\n\n",
-     "",
+     "tamrix: the reflection list file nowhere.txt does not exist\n",
      {}},
     {"prompt_asks_until_an_existing_file_is_named",
      {{"in.txt", "MIN = 10\n"}},
@@ -163,7 +187,7 @@ const stopped_run_case stopped_runs[] = {
      1,
      banner + prompt + prompt + prompt + "\n !! file missing.txt does not exist !!\n\n" + prompt +
          no_reflection + stop_lines,
-     ""},
+     "tamrix: in.txt: holds no reflection line\n"},
     {"end_of_input_at_the_prompt_ends_with_status_12",
      {},
      {},
@@ -187,7 +211,15 @@ const stopped_run_case stopped_runs[] = {
      "",
      1,
      banner + " back_type :            0 \n  !! too many grid points !!\n" + stop_lines,
-     ""},
+     "tamrix: in.txt: too many grid points (2^31 or more) from 2theta 0 to 180 by 1e-09\n"},
+    // The line to blame is the later of the two that made the range.
+    {"reversed_range_is_located_at_the_later_of_its_two_lines",
+     {{"in.txt", "MAX = 10.5\n10 100 0.1 0.5\nMIN = 20.25\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + " back_type :            0 \n\n  !! 2theta_min > 2theta_max !!\n" + stop_lines,
+     "tamrix: in.txt:3: 2theta_min (20.25) is above 2theta_max (10.5)\n"},
 };
 
 class stopped_run : public ::testing::TestWithParam<stopped_run_case> {};

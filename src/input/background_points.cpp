@@ -20,6 +20,7 @@ namespace {
 // Reads the points of an open file. Leading blanks go before the comment test; letters are
 // read as they stand.
 void read_points(line_reader& file, std::string_view path, background_point_table& points) {
+  file.skip_byte_order_mark();
   std::string raw;
   std::int32_t n = 0;
   for (;;) {
@@ -28,7 +29,6 @@ void read_points(line_reader& file, std::string_view path, background_point_tabl
     if (result == read_result::end_of_input) break;
     if (result == read_result::too_long)
       refuse_long_line({path, file.line_number(), trimmed(raw), 0});
-    refuse_byte_order_mark({path, file.line_number(), trimmed(raw), 0});
     const std::string line = without_leading_blanks(raw);
     if (line.front() == '!' || line.front() == '#') continue;
     if (n == max_background_points) break;

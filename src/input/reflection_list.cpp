@@ -151,6 +151,7 @@ line_kind kind_of(const prepared_line& line) {
 
 void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_settings& settings,
                                 reflection_table& table, console& con) {
+  file.skip_byte_order_mark();
   std::string raw;
   for (;;) {
     const read_result result = file.read_line(raw);
@@ -162,7 +163,6 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
       refuse_long_line({source, file.line_number(), trimmed(raw), 0});
     }
     const prepared_line line = prepare(raw, source, file.line_number());
-    refuse_byte_order_mark(line_place(line));
     switch (kind_of(line)) {
       case line_kind::comment:
         break;
@@ -174,12 +174,14 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
         break;
       case line_kind::min:
         read_one_real(line, settings.tth_min);
+        if (line.equals != std::string::npos) settings.tth_min_line = line.number;
         break;
       case line_kind::step:
         read_one_real(line, settings.step);
         break;
       case line_kind::max:
         read_one_real(line, settings.tth_max);
+        if (line.equals != std::string::npos) settings.tth_max_line = line.number;
         break;
       case line_kind::nprof:
         read_nprof_line(line, settings);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/printable.h"
 #include "text/record.h"
 #include "text/stop_lines.h"
 
@@ -30,7 +31,8 @@ void output_guard::add_output(const output_file& file) {
 
 void output_guard::refuse(std::string_view name, std::string_view why) {
   con_.write_record(list_line({"  !! output file ", name, " ", why, " !!"}));
-  stop_with_stop_lines(con_);
+  stop_with_stop_lines(
+      con_, "tamrix: the output file " + printable(name, false) + " " + std::string(why));
 }
 
 }  // namespace tamrix

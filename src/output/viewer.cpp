@@ -64,6 +64,8 @@ std::string hex8(int error) {
 void lancement_visualiseur(const run_settings& settings, console& con, int err_fd) {
   const std::vector<std::string> arguments = viewer_arguments(settings);
   if (arguments.empty()) return;
+  // The run's report is on screen before the viewer draws over or beside it.
+  con.flush();
   const int error = start_detached(arguments);
   if (error == 0) return;
   con.end_line();

@@ -36,7 +36,9 @@ struct run_settings {
   bool plot_all_flag = false;  // start the viewer on the plot list file
   float tth_min = 0.0f;        // degrees 2theta
   float tth_max = 180.0f;
-  float step = 0.01f;  // the 32-bit value 0.0099999998
+  float step = 0.01f;             // the 32-bit value 0.0099999998
+  std::int64_t tth_min_line = 0;  // the list's line that last gave tth_min, 0 for none
+  std::int64_t tth_max_line = 0;  // the list's line that last gave tth_max, 0 for none
   std::int32_t npts = 0;
   std::int32_t nprof = nprof_pseudo_voigt;  // an nprof_ code
   std::int32_t back_type = back_type_none;  // a back_type_ code

@@ -9,6 +9,7 @@
 #include "base/run_stop.h"
 #include "base/system_io.h"
 #include "records/fixed_text.h"
+#include "text/printable.h"
 #include "text/record.h"
 #include "text/stop_lines.h"
 
@@ -86,7 +87,9 @@ void choix_des_fichiers(const command_line& cmd, run_settings& settings, console
     // The missing input's own form: the stop line right after the message, then an empty line.
     con.write_record(list_line({stop_line}));
     con.write_record("");
-    stop_run(exit_run_stopped);
+    stop_run(exit_run_stopped, "tamrix: the reflection list file " +
+                                   printable(trimmed(settings.input_name), false) +
+                                   " does not exist");
   }
   settings.output_name = with_pattern_extension(settings.output_name);
 }

@@ -1,9 +1,13 @@
 #include "run/run_driver.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <new>
 #include <optional>
 
@@ -28,6 +32,7 @@
 #include "run/usage.h"
 #include "text/console.h"
 #include "text/line_reader.h"
+#include "text/printable.h"
 #include "text/record.h"
 #include "text/stop_lines.h"
 
@@ -56,19 +61,62 @@ void report_no_reflection(const run_settings& settings, console& con) {
       list_line({" No reflexions founded in the ", trimmed(settings.input_name), " file !!"}));
 }
 
+std::string shortest(float value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string(text.data(), end);
+}
+
+// "tamrix: LIST:LINE: MESSAGE", without the line when none is to blame.
+std::string stop_diagnostic(const run_settings& settings, std::int64_t line,
+                            std::string_view message) {
+  std::string out = "tamrix: " + printable(trimmed(settings.input_name), false);
+  if (line > 0) out += ":" + std::to_string(line);
+  out += ": ";
+  out += message;
+  return out;
+}
+
+void add_piece(std::string& diagnostic, const std::string& piece) {
+  if (!diagnostic.empty()) diagnostic += '\n';
+  diagnostic += piece;
+}
+
 // The checks made before anything is computed; each failed one writes its message, and one
-// block of stop lines follows them all.
+// block of stop lines follows them all, with the same reasons on standard error.
 void check_run(const run_settings& settings, bool run_ok, console& con) {
+  std::string diagnostic;
+  if (!run_ok) add_piece(diagnostic, stop_diagnostic(settings, 0, "holds no reflection line"));
   if (settings.tth_min > settings.tth_max) {
     con.write_record(list_line({""}));
     con.write_record(list_line({"  !! 2theta_min > 2theta_max !!"}));
+    add_piece(diagnostic,
+              stop_diagnostic(settings, std::max(settings.tth_min_line, settings.tth_max_line),
+                              "2theta_min (" + shortest(settings.tth_min) +
+                                  ") is above 2theta_max (" + shortest(settings.tth_max) + ")"));
     run_ok = false;
   } else if (!npts_fits(settings.tth_min, settings.tth_max, settings.step)) {
     // A count of 2^31 points or more cannot be held in the point counter.
     con.write_record(list_line({"  !! too many grid points !!"}));
+    add_piece(diagnostic,
+              stop_diagnostic(settings, 0,
+                              "too many grid points (2^31 or more) from 2theta " +
+                                  shortest(settings.tth_min) + " to " + shortest(settings.tth_max) +
+                                  " by " + shortest(settings.step)));
     run_ok = false;
   }
-  if (!run_ok) stop_with_stop_lines(con);
+  if (!run_ok) stop_with_stop_lines(con, diagnostic);
+}
+
+// Standard output is itself an output file (a name linked to /dev/stdout): the console then
+// follows the file's bytes, as it always has, instead of going before them.
+bool console_is_an_output(int out_fd, const run_files& files) {
+  struct stat st {};
+  if (::fstat(out_fd, &st) != 0) return false;
+  const file_identity console = identity_from(st);
+  const auto same = [&](const output_file& file) { return file.identity() == console; };
+  return same(files.pattern) || same(files.background_curve) || same(files.plot_list) ||
+         std::any_of(files.per_reflection.begin(), files.per_reflection.end(), same);
 }
 
 // The plot list goes last: it takes its place only once every file it names is in place.
@@ -109,6 +157,8 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
 
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
   ecriture_entetes(settings, state.table, state.files, con);
+  // The banner and the report stay on screen while the grid is computed, and after an interrupt.
+  if (!console_is_an_output(io.out_fd, state.files)) con.flush();
   calcul_diagramme(settings, state.table, state.points, state.files);
   message_final(settings, con);
 
@@ -146,7 +196,8 @@ int run_tamrix(std::span<const std::string> words, const run_io& io) {
     static_cast<void>(write_all(io.out_fd, text));
     return exit_ok;
   }
-  console con(io.out_fd, io.in_fd, io.input_is_terminal);
+  console con(io.out_fd, io.in_fd,
+              console_terminals{io.input_is_terminal, io.output_is_terminal, io.same_terminal});
   run_state state;
   int status = exit_ok;
   try {

@@ -12,6 +12,8 @@ struct run_io {
   int out_fd = 1;
   int err_fd = 2;
   bool input_is_terminal = false;
+  bool output_is_terminal = false;
+  bool same_terminal = false;  // standard input and output are the one terminal
 };
 
 // Runs tamrix on the words after the program name and returns the exit status. Every file the

@@ -1,6 +1,7 @@
 #include "text/console.h"
 
 #include "base/system_io.h"
+#include "text/printable.h"
 
 namespace tamrix {
 
@@ -21,7 +22,11 @@ void console::write_record(std::string_view record) {
       if (line_open_) pending_ += '\n';
       break;
   }
-  pending_ += record;
+  if (terminals_.output) {
+    pending_ += control_bytes_hidden(record);
+  } else {
+    pending_ += record;
+  }
   line_open_ = true;
   if (pending_.size() > 16384) flush();
 }
@@ -42,7 +47,7 @@ void console::flush() {
 read_result console::read_line(std::string& line) {
   flush();
   const read_result result = input_.read_line(line);
-  if (result == read_result::line && input_is_terminal_) line_open_ = false;
+  if (result == read_result::line && terminals_.same) line_open_ = false;
   return result;
 }
 

@@ -4,10 +4,14 @@
 // The first character of each record is its line-control character and is not shown. The line
 // advance belongs to the start of a record: a line feed is written just before each record
 // except the very first, so a prompt leaves the cursor right after its text. After a line was
-// read from a terminal, the user's Enter has already ended the line and the next record starts
-// without a line feed; after a line read from a pipe or a file the line feed stays. So when the
-// input is not a terminal, standard output is exactly the shown records joined by line feeds,
-// with one line feed at the end (end_line() writes it).
+// read from the terminal that standard output shows, the user's Enter has already ended the
+// line there and the next record starts without a line feed; after a line read from a pipe, a
+// file or another terminal the line feed stays. So unless both are the one terminal, standard
+// output is exactly the shown records joined by line feeds, with one line feed at the end
+// (end_line() writes it).
+//
+// On a terminal, the control bytes of a record (a file name read from a file may hold an escape
+// sequence) are shown as "?"; into a file or a pipe every byte goes as it is.
 
 #include <cstdint>
 #include <string>
@@ -17,10 +21,20 @@
 
 namespace tamrix {
 
+// What the console's two streams are.
+struct console_terminals {
+  bool input = false;   // standard input is a terminal: a question can be answered
+  bool output = false;  // standard output is a terminal: control bytes are not shown raw
+  bool same = false;    // both are the one terminal: the typed Enter ends the shown line
+};
+
 class console {
  public:
+  console(int out_fd, int in_fd, console_terminals terminals)
+      : out_fd_(out_fd), input_(in_fd, line_form::whole), terminals_(terminals) {}
+  // An input terminal whose typing is echoed where standard output goes, or no terminal.
   console(int out_fd, int in_fd, bool input_is_terminal)
-      : out_fd_(out_fd), input_(in_fd, line_form::whole), input_is_terminal_(input_is_terminal) {}
+      : console(out_fd, in_fd, console_terminals{input_is_terminal, false, input_is_terminal}) {}
   console(const console&) = delete;
   console& operator=(const console&) = delete;
 
@@ -32,7 +46,8 @@ class console {
   // "+" record).
   void end_line();
 
-  // Writes what is buffered. Called before reading, before a diagnostic and at the end.
+  // Writes what is buffered. Called before reading, before a diagnostic, before the grid is
+  // computed, before the viewer starts and at the end.
   void flush();
 
   // Reads the next input line whole, blank-filled to 256 characters when shorter (an answer is
@@ -40,12 +55,12 @@ class console {
   // beyond 1 MiB.
   [[nodiscard]] read_result read_line(std::string& line);
 
-  bool input_is_terminal() const { return input_is_terminal_; }
+  bool input_is_terminal() const { return terminals_.input; }
 
  private:
   int out_fd_;
   line_reader input_;
-  bool input_is_terminal_;
+  console_terminals terminals_;
   bool line_open_ = false;
   std::string pending_;
 };

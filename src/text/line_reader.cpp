@@ -3,10 +3,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "records/fixed_text.h"
 
 namespace tamrix {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+}  // namespace
 
 bool line_reader::fill() {
   if (at_end_) return false;
@@ -29,6 +36,8 @@ read_result line_reader::read_line(std::string& line) {
   const std::size_t kept = form_ == line_form::cut ? text_length : max_line_length;
   std::size_t length = 0;  // characters of the line so far, kept or not
   bool any = false;        // a character or a line end was seen: this is a line
+  bool mark_possible = skip_mark_ && line_number_ == 0;
+  std::size_t mark_held = 0;  // bytes of the mark seen at the start and not yet kept
   for (;;) {
     if (begin_ == end_ && !fill()) break;
     // A line feed right after a carriage return ends nothing: the pair was one line end. On a
@@ -42,6 +51,16 @@ read_result line_reader::read_line(std::string& line) {
       }
     }
     const char c = buffer_[begin_++];
+    if (mark_possible) {
+      if (c == byte_order_mark[mark_held]) {
+        if (++mark_held == byte_order_mark.size()) mark_possible = false;
+        continue;
+      }
+      // Not the mark after all: the bytes held belong to the line.
+      mark_possible = false;
+      line.append(byte_order_mark.substr(0, mark_held));
+      length += mark_held;
+    }
     any = true;
     if (c == '\n' || c == '\r') {
       skip_line_feed_ = c == '\r';
@@ -53,6 +72,10 @@ read_result line_reader::read_line(std::string& line) {
       return read_result::too_long;
     }
     if (line.size() < kept) line.push_back(c);
+  }
+  if (mark_possible && mark_held > 0) {
+    line.append(byte_order_mark.substr(0, mark_held));
+    any = true;
   }
   if (error_number_ != 0) return read_result::error;
   if (!any) return read_result::end_of_input;

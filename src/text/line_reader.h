@@ -35,6 +35,11 @@ class line_reader {
   // line_number() counts the line; the rest of it is left unread, so the reading stops there.
   [[nodiscard]] read_result read_line(std::string& line);
 
+  // Drops a UTF-8 byte order mark (EF BB BF) at the very start of the input, as several
+  // editors save one; called before the first line is read. An input holding only the mark
+  // holds no line.
+  void skip_byte_order_mark() { skip_mark_ = true; }
+
   int error_number() const { return error_number_; }
   std::int64_t line_number() const { return line_number_; }  // of the last line read, 1-based
 
@@ -47,7 +52,8 @@ class line_reader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
-  bool skip_line_feed_ = false;  // the last line ended at a carriage return
+  bool skip_line_feed_ = false;
+  bool skip_mark_ = false;  // the last line ended at a carriage return
   int error_number_ = 0;
   std::int64_t line_number_ = 0;
 };

@@ -34,4 +34,12 @@ std::string printable_line(std::string_view line) {
   return out;
 }
 
+std::string control_bytes_hidden(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (is_control(static_cast<unsigned char>(c))) c = '?';
+  }
+  return out;
+}
+
 }  // namespace tamrix

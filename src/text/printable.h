@@ -15,4 +15,8 @@ namespace tamrix {
 // than the tab, and codes from 128 up, become "?".
 [[nodiscard]] std::string printable_line(std::string_view line);
 
+// The same length as `text`: every control character (codes below 32 and 127, the tab
+// included) becomes "?", as a terminal listing of file names shows them.
+[[nodiscard]] std::string control_bytes_hidden(std::string_view text);
+
 }  // namespace tamrix

@@ -428,14 +428,6 @@ void read_values(std::string_view text, const read_place& where,
   list_reader(text, where, items).read();
 }
 
-void refuse_byte_order_mark(const read_place& first_line) {
-  if (first_line.line != 1 || !first_line.line_text.starts_with("\xEF\xBB\xBF")) return;
-  stop_run(exit_bad_character,
-           located_diagnostic(first_line, 0,
-                              "the file begins with a UTF-8 byte order mark; save it as plain "
-                              "text without one"));
-}
-
 void refuse_long_line(const read_place& where) {
   stop_run(exit_bad_value, located_diagnostic(where, 0, "line is longer than 1 MiB"));
 }

@@ -37,11 +37,6 @@ using value_item = std::variant<float*, std::int32_t*, std::string*>;
 
 void read_values(std::string_view text, const read_place& where, std::span<const value_item> items);
 
-// Stops the run (exit_bad_character) when the first line of a file begins with a UTF-8 byte
-// order mark, which editors add and which no value can start with: the diagnostic says what
-// it is instead of naming an invisible character.
-void refuse_byte_order_mark(const read_place& first_line);
-
 // Stops the run (exit_bad_value) at a line longer than 1 MiB (the line reader's
 // read_result::too_long): no line of a real input file is, and reading on could last for ever.
 [[noreturn]] void refuse_long_line(const read_place& where);

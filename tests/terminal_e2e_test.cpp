@@ -1,0 +1,108 @@
+// Runs at a terminal (a pseudo-terminal): the line advances, when the console is written and
+// what reaches the screen. Standard output into a file stays what a run on pipes writes.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/terminal_run.h"
+#include "support/test_support.h"
+
+namespace tamrix::testing {
+namespace {
+
+const std::string list = "MIN = 10\nMAX = 12\nSTEP = 0.5\n11 100 0.1 0.5\n";
+const std::string prompt = " > Enter name file containing the reflexion list: ";
+
+std::string replaced(std::string text, const std::string& what, const std::string& by) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), by);
+  return text;
+}
+
+run_result piped_run(const std::string& input, const std::vector<std::string>& args,
+                     const std::string& answers) {
+  temp_dir dir;
+  dir.write("in.txt", input);
+  run_options options;
+  options.input = answers;
+  return run_tamrix_binary(dir, args, options);
+}
+
+TEST(terminal_e2e, answer_typed_at_a_terminal_keeps_the_line_advance_in_a_log_file) {
+  const run_result piped = piped_run(list, {}, "in.txt\n");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  temp_dir dir;
+  dir.write("in.txt", list);
+  terminal_options options;
+  options.prompt = "list: in.txt";  // the echo of the answer: the prompt itself goes to the file
+  options.typed = "in.txt\r";
+  options.out_to_file = true;
+  // The prompt is in the file, not on screen: type as soon as the run starts.
+  options.prompt = "";
+  const terminal_result result = run_tamrix_on_terminal(dir, {}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, piped.out);
+  EXPECT_NE(result.out.find(prompt + "\n back_type :"), std::string::npos);
+}
+
+TEST(terminal_e2e, answer_typed_at_the_terminal_showing_the_run_ends_its_line_once) {
+  const run_result piped = piped_run(list, {}, "in.txt\n");
+  temp_dir dir;
+  dir.write("in.txt", list);
+  terminal_options options;
+  options.prompt = prompt;
+  options.typed = "in.txt\r";
+  const terminal_result result = run_tamrix_on_terminal(dir, {}, options);
+  EXPECT_EQ(result.status, 0);
+  // The echo of the answer and its Enter take the place of the line feed written into a pipe.
+  EXPECT_EQ(result.screen, replaced(piped.out, prompt + "\n", prompt + "in.txt\n"));
+}
+
+TEST(terminal_e2e, control_bytes_of_a_name_read_from_a_file_show_as_question_marks) {
+  const std::string input = "BACK_FILE=\x1B]0;owned\x07.dat\n" + list;
+  const run_result piped = piped_run(input, {"in.txt"}, "");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  // Into a pipe the bytes go as they are.
+  EXPECT_NE(piped.out.find("file \x1B]0;OWNED\x07.DAT background"), std::string::npos);
+  temp_dir dir;
+  dir.write("in.txt", input);
+  const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.screen,
+            replaced(piped.out, "\x1B]0;OWNED\x07.DAT background", "?]0;OWNED?.DAT background"));
+}
+
+// The pattern goes into a FIFO that is read only once the report is on screen: a console held
+// back until the end of the run would never show it, and the run would wait for ever.
+TEST(terminal_e2e, report_is_on_screen_while_the_grid_is_computed) {
+  temp_dir dir;
+  dir.write("in.txt", "MIN = 10\nMAX = 60\nSTEP = 0.001\n11 100 0.1 0.5\n");
+  ASSERT_EQ(::mkfifo((dir / "out.xy").c_str(), 0644), 0);
+  const int reader = ::open((dir / "out.xy").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string pattern;
+  terminal_options options;
+  options.prompt =
+      "Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta\n \n       1    11.00000";
+  options.when_shown = [&] {
+    ::fcntl(reader, F_SETFL, 0);
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+      pattern.append(buffer, static_cast<std::size_t>(n));
+  };
+  const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "out.xy"}, options);
+  ::close(reader);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.screen.find("out.xy file has been created."), std::string::npos)
+      << result.screen;
+  EXPECT_EQ(pattern.size(), 50001 * 36 + 326u);
+}
+
+}  // namespace
+}  // namespace tamrix::testing

@@ -7,10 +7,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-10}
-cmake --preset release >/dev/null
-cmake --build --preset release --target tamrix write_floor >/dev/null
-tamrix=$root/build/release/tamrix
-floor=$root/build/release/bench/write_floor
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target tamrix write_floor >/dev/null
+tamrix=$root/build/dev/tamrix
+floor=$root/build/dev/bench/write_floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

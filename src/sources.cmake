@@ -1,0 +1,33 @@
+# The sources of tamrix_core, the program without its main(); the fuzzers compile them too.
+set(tamrix_core_sources
+  src/base/file_status.cpp
+  src/base/system_io.cpp
+  src/compute/background.cpp
+  src/compute/grid.cpp
+  src/compute/grid_lines.cpp
+  src/compute/profile.cpp
+  src/files/file_lookup.cpp
+  src/files/output_file.cpp
+  src/files/temporary_files.cpp
+  src/input/background_points.cpp
+  src/input/reflection_list.cpp
+  src/output/block_writer.cpp
+  src/output/output_guard.cpp
+  src/output/plot_list.cpp
+  src/output/report.cpp
+  src/output/viewer.cpp
+  src/run/banner.cpp
+  src/run/command_line.cpp
+  src/run/file_naming.cpp
+  src/run/run_driver.cpp
+  src/run/usage.cpp
+  src/text/columns.cpp
+  src/text/console.cpp
+  src/text/fixed_format.cpp
+  src/text/letter_case.cpp
+  src/text/line_reader.cpp
+  src/text/printable.cpp
+  src/text/record.cpp
+  src/text/stop_lines.cpp
+  src/text/value_reader.cpp
+)

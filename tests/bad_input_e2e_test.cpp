@@ -18,6 +18,8 @@ const std::string good_line = "10.5 100 0.1 0.5\n";
 
 struct bad_input_case {
   std::string name;
+  // Test logs show a case by its name rather than a dump of its bytes.
+  friend void PrintTo(const bad_input_case& c, std::ostream* os) { *os << c.name; }
   std::string input;  // the reflection list file in.txt
   std::vector<std::string> args = {"in.txt"};
   std::string err;  // the whole of standard error
@@ -198,7 +200,8 @@ TEST(bad_input, a_directory_given_as_the_list_file_does_not_exist) {
 
 // Permissions stop nothing for root, which CI runs as: these cases skip themselves there.
 TEST(bad_input, unreadable_list_file) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "skipped as root: root reads a file without read permission";
   temp_dir dir;
   dir.write("in.txt", good_line);
   ::chmod((dir / "in.txt").c_str(), 0);
@@ -208,7 +211,8 @@ TEST(bad_input, unreadable_list_file) {
 }
 
 TEST(bad_input, read_only_pattern_file) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes every file";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "skipped as root: root writes a file without write permission";
   temp_dir dir;
   dir.write("in.txt", good_line);
   dir.write("tamrix.xy", "kept\n");

@@ -132,7 +132,11 @@ INSTANTIATE_TEST_SUITE_P(around_block_ends, grid_loop,
                                            grid_case{1, 2 * few + 1}, grid_case{50, 1},
                                            grid_case{50, many}, grid_case{50, many + 1},
                                            grid_case{50, 3 * many - 1},
-                                           grid_case{50, 5 * many + 7}));
+                                           grid_case{50, 5 * many + 7}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.reflections) + "_reflections_" +
+                                  std::to_string(test.param.npts) + "_points";
+                         });
 
 }  // namespace
 }  // namespace tamrix::testing

@@ -25,7 +25,9 @@ const std::string stop_lines = " \n Program will be stopped ...\n \n";
 
 struct refusal_case {
   std::string description;  // also the test's name
-  std::string input;        // the reflection list file, written as in.txt
+  // Test logs show a case by its name rather than a dump of its bytes.
+  friend void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.description; }
+  std::string input;  // the reflection list file, written as in.txt
   std::vector<std::string> args;
   std::string message;  // the console line
 };

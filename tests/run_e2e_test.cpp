@@ -141,6 +141,8 @@ TEST(run_e2e, byte_order_marks_before_the_list_and_the_points_change_nothing) {
 // A run that stops: its status, its console, its diagnostic and every file it leaves.
 struct stopped_run_case {
   std::string name;  // also the test's name
+  // Test logs show a case by its name rather than a dump of its bytes.
+  friend void PrintTo(const stopped_run_case& c, std::ostream* os) { *os << c.name; }
   std::map<std::string, std::string> inputs;
   std::vector<std::string> args;
   std::string answers;  // standard input

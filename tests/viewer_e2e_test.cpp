@@ -48,6 +48,8 @@ std::string wait_for(const std::string& path) {
 
 struct viewer_case {
   std::string name;
+  // Test logs show a case by its name rather than a dump of its bytes.
+  friend void PrintTo(const viewer_case& c, std::ostream* os) { *os << c.name; }
   std::vector<std::string> args;
   std::string expected_args;
 };

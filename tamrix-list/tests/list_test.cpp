@@ -159,6 +159,8 @@ TEST(list_file, header_keywords_and_a_comment_before_each_reflection) {
 
 struct bad_case {
   const char* name;
+  // Test logs show a case by its name rather than a dump of its bytes.
+  friend void PrintTo(const bad_case& c, std::ostream* os) { *os << c.name; }
   std::string cif;                // written to bad.cif; empty: the file is not written
   std::vector<std::string> args;  // after the CIF file
   int status;

@@ -59,6 +59,8 @@ void expect_shown(double shown, double computed, const char* what) {
 
 struct round_trip {
   const char* name;
+  // Test logs show a case by its name rather than a dump of its bytes.
+  friend void PrintTo(const round_trip& c, std::ostream* os) { *os << c.name; }
   std::string cif;
   std::vector<std::string> args;
   std::size_t expected_rows;

@@ -17,7 +17,8 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
 fi
 
 fuzz_dir="$(cd "$(dirname "$0")" && pwd)"
-build_dir="$fuzz_dir/build"
+# CI passes the build of the dev preset (build/dev/fuzz), which has them built already.
+build_dir="${TAMRIX_FUZZ_BUILD_DIR:-$fuzz_dir/build}"
 targets=(fuzz_value_reader fuzz_reflection_list fuzz_fixed_format fuzz_columns)
 
 if ! command -v clang++ >/dev/null; then

@@ -2,6 +2,7 @@
 set(tamrix_core_sources
   src/base/file_status.cpp
   src/base/system_io.cpp
+  src/base/terminal.cpp
   src/compute/background.cpp
   src/compute/grid.cpp
   src/compute/grid_lines.cpp

@@ -63,7 +63,7 @@ void report_no_reflection(const run_settings& settings, console& con) {
 
 std::string shortest(float value) {
   std::array<char, 32> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  auto* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
   return std::string(text.data(), end);
 }
 

@@ -31,6 +31,8 @@ bool line_reader::fill() {
   }
 }
 
+// One pass over the bytes; each branch is one rule of the line format, commented where it is.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 read_result line_reader::read_line(std::string& line) {
   line.clear();
   const std::size_t kept = form_ == line_form::cut ? text_length : max_line_length;

@@ -4,6 +4,8 @@
 # the exact commands it is given. With a tamrix binary, also the hand-off from tamrix.
 # Usage: curvista_e2e.sh PATH_TO_CURVISTA [PATH_TO_TAMRIX]
 set -u
+# shellcheck source=e2e_checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_checks.sh"
 
 if [[ $# -lt 1 || $# -gt 2 || ! -x $1 ]]; then
   echo "usage: $0 PATH_TO_CURVISTA [PATH_TO_TAMRIX] (executables)" >&2
@@ -24,36 +26,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/curvista_e2e.XXXXXX")
 trap '[[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok: $1"; }
-fail() { failed=$((failed + 1)); echo "FAILED: $1" >&2; }
-check() { # check DESCRIPTION COMMAND...: passes when the command succeeds
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-# Runs curvista with the given arguments; leaves its exit status, stdout and stderr in
-# $status, $out and $err.
-run() {
-  "$curvista" "$@" >stdout.txt 2>stderr.txt
-  status=$?
-  out=$(cat stdout.txt)
-  err=$(cat stderr.txt)
-}
-
-# Width and height of a PNG, read from its header (bytes 16..23, big-endian).
-png_size() {
-  local b
-  read -r -a b < <(od -An -tu1 -j16 -N8 "$1")
-  [[ ${#b[@]} -eq 8 ]] || return 1
-  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
-}
-
-is_png_1000x600() {
-  [[ -f $1 && $(od -An -c -j1 -N3 "$1" | tr -d ' ') == PNG && $(png_size "$1") == 1000x600 ]]
-}
+is_png_1000x600() { is_png "$1" 1000x600; }
 
 # Writes a file in tamrix's format: header block, then data lines, every line ended by CR LF.
 # write_pattern FILE "2THETA INTENSITY" ...; a pair given as RAW:TEXT is written as TEXT.

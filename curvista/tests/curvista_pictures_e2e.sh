@@ -5,6 +5,8 @@
 # --diff, and the window under Xvfb (skipped, saying so, when Xvfb is not installed).
 # Usage: curvista_pictures_e2e.sh PATH_TO_CURVISTA
 set -u
+# shellcheck source=e2e_checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_checks.sh"
 
 if [[ $# -ne 1 || ! -x $1 ]]; then
   echo "usage: $0 PATH_TO_CURVISTA (executable)" >&2
@@ -25,22 +27,6 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok: $1"; }
-fail() { failed=$((failed + 1)); echo "FAILED: $1" >&2; }
-check() { # check DESCRIPTION COMMAND...: passes when the command succeeds
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-run() {
-  "$curvista" "$@" >stdout.txt 2>stderr.txt
-  status=$?
-  out=$(cat stdout.txt)
-  err=$(cat stderr.txt)
-}
 
 # ---- fixtures: a pattern in tamrix's format with its reflection table ----
 
@@ -78,13 +64,6 @@ write_pattern measured.xy 25 55 0.05 "1 28.4416 5400" "2 47.3014 2600"
 
 # ---- reading the pictures ----
 
-png_size() { # width x height, from the PNG header
-  local b
-  read -r -a b < <(od -An -tu1 -j16 -N8 "$1")
-  [[ ${#b[@]} -eq 8 ]] || return 1
-  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
-}
-is_png() { [[ -f $1 && $(od -An -c -N4 "$1" | tr -d ' ') == '211PNG' && $(png_size "$1") == "$2" ]]; }
 # A PDF by its magic bytes and the page size of its MediaBox, in points.
 is_pdf() { [[ -f $1 && $(head -c 5 "$1") == '%PDF-' ]] && grep -aq "MediaBox \[ 0 0 $2 \]" "$1"; }
 # The key entries of an SVG written by gnuplot, one a line: the title of each plot group that

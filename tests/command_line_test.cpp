@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "records/run_settings.h"
+#include "support/command_words.h"
 
 namespace tamrix {
 namespace {
 
-using words = std::vector<std::string>;
-
-std::string joined(const words& w) {
-  std::string out;
-  for (const std::string& word : w) out += "[" + word + "]";
-  return out;
-}
+using testing::joined;
+using testing::words;
 
 TEST(lecture_ligne_de_commande, finds_the_keyword_and_the_file_name_positions) {
   struct row {

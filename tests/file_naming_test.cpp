@@ -13,19 +13,15 @@
 #include "base/run_stop.h"
 #include "records/fixed_text.h"
 #include "run/command_line.h"
+#include "support/command_words.h"
 #include "support/console_pipes.h"
 #include "support/test_support.h"
 
 namespace tamrix {
 namespace {
 
-using words = std::vector<std::string>;
-
-std::string joined(const words& w) {
-  std::string out;
-  for (const std::string& word : w) out += "[" + word + "]";
-  return out;
-}
+using testing::joined;
+using testing::words;
 
 // One call of choix_des_fichiers with the console on pipes.
 struct naming_outcome {

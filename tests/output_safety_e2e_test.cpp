@@ -280,5 +280,64 @@ TEST(output_safety, a_write_that_fails_midway_leaves_every_file_as_it_was) {
   }
 }
 
+// Where /proc is missing (a container or chroot without it), an unnamed temporary file could
+// not be given its name, so outputs are replaced through short named temporary files. They
+// must give the same files and vanish whether the run completes, fails to write or is killed
+// by a signal it can catch.
+TEST(output_safety, without_proc_named_temporaries_replace_the_outputs_and_never_stay) {
+  if (!running_as_root()) GTEST_SKIP() << "hiding /proc needs a mount namespace, made as root";
+  const std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.01\n10 100 0.1 0.5\n20 50 0.1 0.5\n";
+  const std::map<std::string, std::string> old_files = {{"tamrix.xy", "old pattern\n"},
+                                                        {"tamrix_01.xy", "old first reflection\n"},
+                                                        {"tamrix.buf", "old plot list\n"}};
+  const auto fresh_dir = [&](temp_dir& dir) {
+    dir.write("in.txt", input);
+    for (const auto& [name, content] : old_files) dir.write(name, content);
+  };
+  const auto no_hidden_file = [](const temp_dir& dir) {
+    for (const auto& [name, content] : dir.files()) {
+      EXPECT_FALSE(name.starts_with(".")) << "temporary left behind: " << name;
+    }
+  };
+  run_options without_proc;
+  without_proc.without_proc = true;
+
+  temp_dir reference;
+  fresh_dir(reference);
+  ASSERT_EQ(run_tamrix_binary(reference, {"in.txt"}).status, 0);
+  temp_dir completed;
+  fresh_dir(completed);
+  const run_result result = run_tamrix_binary(completed, {"in.txt"}, without_proc);
+  ASSERT_NE(result.status, 126) << "could not hide /proc";
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(completed.files(), reference.files());
+  no_hidden_file(completed);
+
+  temp_dir failed;
+  fresh_dir(failed);
+  run_options small_files = without_proc;
+  small_files.file_size_limit = 100000;  // each file needs 650 kB
+  EXPECT_EQ(run_tamrix_binary(failed, {"in.txt"}, small_files).status, 16);
+  for (const auto& [name, content] : old_files) EXPECT_EQ(failed.read(name), content) << name;
+  no_hidden_file(failed);
+
+  // Killed by SIGXCPU in its grid loop, the per-reflection files and the curve going nowhere.
+  temp_dir killed;
+  std::string long_input = "MIN = 0\nMAX = 180\nSTEP = 0.00005\n";
+  for (int j = 1; j <= 50; ++j) {
+    long_input += std::to_string(3 * j) + " 100 0.1 0.5\n";
+    const std::string number = (j < 10 ? "0" : "") + std::to_string(j);
+    std::filesystem::create_symlink("/dev/null", killed / ("tamrix_" + number + ".xy"));
+  }
+  std::filesystem::create_symlink("/dev/null", killed / "tamrix.bac");
+  killed.write("in.txt", long_input);
+  killed.write("tamrix.xy", "old pattern\n");
+  run_options short_of_time = without_proc;
+  short_of_time.cpu_seconds = 1;
+  EXPECT_EQ(run_tamrix_binary(killed, {"in.txt"}, short_of_time).status, 128 + SIGXCPU);
+  EXPECT_EQ(killed.read("tamrix.xy"), "old pattern\n");
+  no_hidden_file(killed);
+}
+
 }  // namespace
 }  // namespace tamrix::testing

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +83,14 @@ void set_limit(int resource, long value) {
   if (::setrlimit(resource, &limit) != 0) ::_exit(126);
 }
 
+// In a mount namespace of its own, covers /proc with an empty file system: the process then
+// sees no /proc/self, as in a container or chroot without /proc mounted.
+bool hide_proc() {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
 }  // namespace
 
 bool running_as_root() { return ::geteuid() == 0; }
@@ -119,6 +129,7 @@ run_result run_program(const std::string& program, const temp_dir& dir,
     set_limit(RLIMIT_FSIZE, options.file_size_limit);
     set_limit(RLIMIT_AS, options.memory_limit);
     set_limit(RLIMIT_CPU, options.cpu_seconds);
+    if (options.without_proc && !hide_proc()) ::_exit(126);
     if (options.as_nobody &&
         (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)) {
       ::_exit(126);

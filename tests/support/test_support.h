@@ -56,6 +56,7 @@ struct run_options {
   long process_limit = -1;             // when set, the processes and threads of its user
   long cpu_seconds = -1;               // when set, the CPU time after which SIGXCPU comes
   bool as_nobody = false;              // run as user and group 65534 (only when root)
+  bool without_proc = false;           // run where /proc is an empty directory (only when root)
 };
 
 // Whether the tests run as root, who may make device nodes and act as another user.

@@ -106,6 +106,16 @@ run_result run_program(const std::string& program, const temp_dir& dir,
   }
   const std::string out_path = input_path + ".out";
   const std::string err_path = input_path + ".err";
+  // User 65534 may not reach the build (a clone under /root): it runs a copy beside the
+  // directory, in the temporary directory everyone can enter.
+  const std::string program_copy = input_path + ".program";
+  if (options.as_nobody) {
+    fs::copy_file(program, program_copy, fs::copy_options::overwrite_existing);
+    fs::permissions(program_copy, fs::perms::owner_all | fs::perms::group_exec |
+                                      fs::perms::group_read | fs::perms::others_exec |
+                                      fs::perms::others_read);
+  }
+  const std::string& run_path = options.as_nobody ? program_copy : program;
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -139,7 +149,7 @@ run_result run_program(const std::string& program, const temp_dir& dir,
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execv(run_path.c_str(), argv.data());
     ::_exit(127);
   }
   int wait_status = 0;
@@ -151,6 +161,7 @@ run_result run_program(const std::string& program, const temp_dir& dir,
   ::unlink(input_path.c_str());
   ::unlink(out_path.c_str());
   ::unlink(err_path.c_str());
+  if (options.as_nobody) ::unlink(program_copy.c_str());
   return result;
 }
 

@@ -11,7 +11,9 @@
 // widths); NPROF 5 or 7; a background type 0 to 2 with at most 6 coefficients; a background
 // point file only when one was found; and no setting changed that no line of the file names.
 // When the reading ends normally, the number of reflections and the number of lines read must
-// agree with a plain count of the file's lines.
+// agree with a plain count of the file's lines. The lines beyond the 51st reflection line are
+// only counted for a warning, located at that line: the line it names is where the reading
+// ended.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -150,8 +152,22 @@ struct reading {
   tamrix::run_settings settings;
   tamrix::reflection_table table;
   std::optional<tamrix::run_stop> stop;
-  std::int64_t lines_read = 0;
+  std::int64_t lines_read = 0;  // where the reading ended
 };
+
+// The line of the warning for the reflection lines beyond the fiftieth, or 0.
+std::int64_t line_of_unread_warning(const std::string& warned) {
+  const std::string prefix = "tamrix: " + std::string(source) + ":";
+  for (std::size_t at = 0; at < warned.size();) {
+    const std::size_t end = warned.find('\n', at);
+    const std::string_view line = std::string_view(warned).substr(at, end - at);
+    if (line.starts_with(prefix) && line.find("only the first 50 are") != std::string_view::npos) {
+      return std::atoll(std::string(line.substr(prefix.size())).c_str());
+    }
+    at = end + 1;
+  }
+  return 0;
+}
 
 reading read_from_memory_file(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("reflection_list", MFD_CLOEXEC);
@@ -166,13 +182,15 @@ reading read_from_memory_file(const std::uint8_t* data, std::size_t size) {
   {
     tamrix::line_reader file(fd);
     tamrix::console con(dev_null(), dev_null(), false);
+    tamrix::warnings notices(std::size_t{1} << 20);
     try {
-      tamrix::lecture_fichier_reflexions(file, source, r.settings, r.table, con);
+      tamrix::lecture_fichier_reflexions(file, source, r.settings, r.table, con, notices);
     } catch (const tamrix::run_stop& s) {
       r.stop = s;
     }
     con.flush();
-    r.lines_read = file.line_number();
+    const std::int64_t unread_from = line_of_unread_warning(notices.held());
+    r.lines_read = unread_from > 0 ? unread_from : file.line_number();
   }
   ::close(fd);
   return r;

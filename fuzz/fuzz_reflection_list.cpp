@@ -11,9 +11,9 @@
 // widths); NPROF 5 or 7; a background type 0 to 2 with at most 6 coefficients; a background
 // point file only when one was found; and no setting changed that no line of the file names.
 // When the reading ends normally, the number of reflections and the number of lines read must
-// agree with a plain count of the file's lines. The lines beyond the 51st reflection line are
-// only counted for a warning, located at that line: the line it names is where the reading
-// ended.
+// agree with a plain count of the file's lines. From the 51st reflection line on, the lines are
+// only counted: the warning stands at the first of them that is neither blank nor a comment,
+// and there is none when no such line comes.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -152,22 +152,9 @@ struct reading {
   tamrix::run_settings settings;
   tamrix::reflection_table table;
   std::optional<tamrix::run_stop> stop;
-  std::int64_t lines_read = 0;  // where the reading ended
+  std::int64_t lines_read = 0;  // the line reader's count once the reading is over
+  std::string warned;
 };
-
-// The line of the warning for the reflection lines beyond the fiftieth, or 0.
-std::int64_t line_of_unread_warning(const std::string& warned) {
-  const std::string prefix = "tamrix: " + std::string(source) + ":";
-  for (std::size_t at = 0; at < warned.size();) {
-    const std::size_t end = warned.find('\n', at);
-    const std::string_view line = std::string_view(warned).substr(at, end - at);
-    if (line.starts_with(prefix) && line.find("only the first 50 are") != std::string_view::npos) {
-      return std::atoll(std::string(line.substr(prefix.size())).c_str());
-    }
-    at = end + 1;
-  }
-  return 0;
-}
 
 reading read_from_memory_file(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("reflection_list", MFD_CLOEXEC);
@@ -189,8 +176,8 @@ reading read_from_memory_file(const std::uint8_t* data, std::size_t size) {
       r.stop = s;
     }
     con.flush();
-    const std::int64_t unread_from = line_of_unread_warning(notices.held());
-    r.lines_read = unread_from > 0 ? unread_from : file.line_number();
+    r.lines_read = file.line_number();
+    r.warned = notices.held();
   }
   ::close(fd);
   return r;
@@ -323,15 +310,56 @@ void check_settings(const tamrix::run_settings& settings, const line_model& seen
   }
 }
 
+// The line (1-based) of the first reflection line beyond the fiftieth, or 0.
+std::int64_t line_of_51st_reflection(const std::vector<std::string>& lines) {
+  int n = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (classify(lines[i]).k == kind::reflection && ++n == tamrix::max_reflections + 1) {
+      return static_cast<std::int64_t>(i + 1);
+    }
+  }
+  return 0;
+}
+
+// After a reading that ended at the 51st reflection line, the rest of the file was counted to
+// its end, and the warning stands at the first line of the rest that carries something.
+void check_unread_lines(reading& r, const std::vector<std::string>& lines) {
+  const std::string_view ends = ": warning: the reading ends after 50 reflection lines: ";
+  const std::int64_t cap = r.stop ? 0 : line_of_51st_reflection(lines);
+  std::int64_t first = 0;
+  for (std::size_t i = cap > 0 ? static_cast<std::size_t>(cap - 1) : lines.size();
+       i < lines.size() && first == 0; ++i) {
+    const std::string& line = lines[i];
+    const bool blank =
+        line.substr(0, tamrix::text_length).find_first_not_of(' ') == std::string::npos;
+    if (!blank && classify(line).k != kind::comment) first = static_cast<std::int64_t>(i + 1);
+  }
+  const std::string expected =
+      "tamrix: " + std::string(source) + ":" + std::to_string(first) + std::string(ends);
+  if (first > 0 && r.warned.find(expected) == std::string::npos) {
+    finding("no warning at the first unread line", r.warned);
+  }
+  if (first == 0 && r.warned.find(ends) != std::string::npos) {
+    finding("a warning of unread lines that carry nothing", r.warned);
+  }
+  if (cap > 0) {
+    if (static_cast<std::size_t>(r.lines_read) != lines.size()) {
+      finding("the unread lines were not counted to the end of the file");
+    }
+    r.lines_read = cap;  // where the reading itself ended
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const reading r = read_from_memory_file(data, size);
+  reading r = read_from_memory_file(data, size);
   const std::vector<std::string> lines =
       split_lines(std::string_view(reinterpret_cast<const char*>(data), size));
   if (r.lines_read < 0 || static_cast<std::size_t>(r.lines_read) > lines.size()) {
     finding("more lines read than the file has");
   }
+  check_unread_lines(r, lines);
   check_stop(r, lines);
   const lines_seen seen = classify_used_lines(r, lines);
   check_reflection_count(r, lines, seen);

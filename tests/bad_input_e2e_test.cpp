@@ -245,8 +245,8 @@ const warned_case warned_inputs[] = {
      {{"in.txt", grid + reflections(53) + "MAX = 90\n! end\n"}},
      {{"in.txt", grid + reflections(50)}},
      warning("in.txt:54",
-             "3 reflection lines from this one on are not read: only the first 50 "
-             "are; 1 keyword line after it is not read either")},
+             "the reading ends after 50 reflection lines: 3 reflection lines and 1 keyword line "
+             "from this one on are not read")},
     {"keyword_line_without_equals",
      {{"in.txt", "MIN 20.5\n" + grid + good_line}},
      {{"in.txt", grid + good_line}},

@@ -257,21 +257,37 @@ TEST(lecture_fichier_reflexions, ends_at_the_first_reflection_line_beyond_the_fi
   EXPECT_EQ(got.settings.tth_min, 0.0f);
   // The unread rest is counted for the warning, which stands at the 51st reflection line.
   EXPECT_EQ(got.warned,
-            "tamrix: refl.txt:52: warning: 11 reflection lines from this one on are not read: "
-            "only the first 50 are; 2 keyword lines after it are not read either\n");
+            "tamrix: refl.txt:52: warning: the reading ends after 50 reflection lines: 11 "
+            "reflection lines and 2 keyword lines from this one on are not read\n");
 }
 
-TEST(lecture_fichier_reflexions, counts_the_unread_lines_in_words_that_fit_the_count) {
+// Blank lines and comments beyond the fiftieth reflection carry nothing: they are not counted,
+// and alone they give no warning.
+TEST(lecture_fichier_reflexions, counts_the_unread_lines_that_carry_something) {
   std::string fifty;
   for (int i = 1; i <= 50; ++i) fifty += std::to_string(i) + " 100 0.1 0.5\n";
-  const read_outcome one = read_list(fifty + "51 100 0.1 0.5\n! a comment\n");
-  EXPECT_EQ(one.warned,
-            "tamrix: refl.txt:51: warning: this reflection line is not read: only the first 50 "
-            "are\n");
-  const read_outcome one_keyword = read_list(fifty + "51 100 0.1 0.5\n52 1 1 1\nMAX = 90\n");
-  EXPECT_EQ(one_keyword.warned,
-            "tamrix: refl.txt:51: warning: 2 reflection lines from this one on are not read: only "
-            "the first 50 are; 1 keyword line after it is not read either\n");
+  const std::string ends =
+      "tamrix: refl.txt:51: warning: the reading ends after 50 reflection lines: ";
+  struct row {
+    std::string rest;
+    std::string warned;
+  };
+  const row rows[] = {
+      {"51 100 0.1 0.5\n! a comment\n", ends + "1 reflection line from this one on is not read\n"},
+      {"51 100 0.1 0.5\n\n52 1 1 1\nMAX = 90\n",
+       ends + "2 reflection lines and 1 keyword line from this one on are not read\n"},
+      {"\n   \n! end\n", ""},
+      {"\n\nmax = 90\n",
+       "tamrix: refl.txt:53: warning: the reading ends after 50 reflection lines: 1 keyword line "
+       "from this one on is not read\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.rest);
+    const read_outcome got = read_list(fifty + r.rest);
+    ASSERT_FALSE(got.stop.has_value()) << got.stop->diagnostic;
+    EXPECT_EQ(got.table.n_refl, 50);
+    EXPECT_EQ(got.warned, r.warned);
+  }
 }
 
 // Only lines whose text the rules drop warn: comments, reflection lines and keyword lines with

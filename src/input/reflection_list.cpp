@@ -202,29 +202,44 @@ std::string count_of(std::int64_t n, std::string_view thing) {
   return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
 }
 
-// The reading ends at the first reflection line beyond the fiftieth; the rest of the file is
-// only counted, so the warning can say what is lost. A line that cannot be read ends the count.
-void warn_of_unread_lines(line_reader& file, const prepared_line& first, warnings& notices) {
-  std::int64_t reflections = 1;
+// What the reading leaves unread when it ends at the first reflection line beyond the
+// fiftieth: the reflection and keyword lines from there to the end of the file. Blank lines
+// and comments carry nothing and are not counted.
+struct unread_lines {
+  std::int64_t first = 0;  // the first line counted
+  std::int64_t reflections = 0;
   std::int64_t keyword_lines = 0;
+
+  void count(std::string_view upper, std::int64_t number) {
+    if (is_blank(upper)) return;
+    const line_kind kind = kind_of(upper);
+    if (kind == line_kind::comment) return;
+    if (first == 0) first = number;
+    ++(kind == line_kind::reflection ? reflections : keyword_lines);
+  }
+};
+
+// Counts the rest of the file, so that the warning can say what is lost; a line that cannot be
+// read ends the count.
+void warn_of_unread_lines(line_reader& file, const prepared_line& first, warnings& notices) {
+  unread_lines unread;
+  unread.count(first.upper, first.number);
   std::string raw;
   for (;;) {
     const read_result result = file.read_line(raw);
     if (result != read_result::line && result != read_result::too_long) break;
-    const line_kind kind = kind_of(u_case(without_leading_blanks(raw)));
-    if (kind == line_kind::reflection) ++reflections;
-    if (kind != line_kind::reflection && kind != line_kind::comment) ++keyword_lines;
+    unread.count(u_case(without_leading_blanks(raw)), file.line_number());
     if (result == read_result::too_long) break;
   }
-  std::string text = reflections == 1 ? "this reflection line is not read"
-                                      : count_of(reflections, "reflection line") +
-                                            " from this one on are not read";
-  text += ": only the first " + std::to_string(max_reflections) + " are";
-  if (keyword_lines > 0) {
-    text += "; " + count_of(keyword_lines, "keyword line") + " after it " +
-            (keyword_lines == 1 ? "is" : "are") + " not read either";
-  }
-  notices.add(first.source, first.number, text);
+  if (unread.first == 0) return;
+  std::string text =
+      "the reading ends after " + std::to_string(max_reflections) + " reflection lines: ";
+  if (unread.reflections > 0) text += count_of(unread.reflections, "reflection line");
+  if (unread.reflections > 0 && unread.keyword_lines > 0) text += " and ";
+  if (unread.keyword_lines > 0) text += count_of(unread.keyword_lines, "keyword line");
+  text += unread.reflections + unread.keyword_lines == 1 ? " from this one on is not read"
+                                                         : " from this one on are not read";
+  notices.add(first.source, unread.first, text);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 // widths); NPROF 5 or 7; a background type 0 to 2 with at most 6 coefficients; a background
 // point file only when one was found; and no setting changed that no line of the file names.
 // When the reading ends normally, the number of reflections and the number of lines read must
-// agree with a plain count of the file's lines.
+// agree with a plain count of the file's lines. From the 51st reflection line on, the lines are
+// only counted: the warning stands at the first of them that is neither blank nor a comment,
+// and there is none when no such line comes.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -150,7 +152,8 @@ struct reading {
   tamrix::run_settings settings;
   tamrix::reflection_table table;
   std::optional<tamrix::run_stop> stop;
-  std::int64_t lines_read = 0;
+  std::int64_t lines_read = 0;  // the line reader's count once the reading is over
+  std::string warned;
 };
 
 reading read_from_memory_file(const std::uint8_t* data, std::size_t size) {
@@ -166,13 +169,15 @@ reading read_from_memory_file(const std::uint8_t* data, std::size_t size) {
   {
     tamrix::line_reader file(fd);
     tamrix::console con(dev_null(), dev_null(), false);
+    tamrix::warnings notices(std::size_t{1} << 20);
     try {
-      tamrix::lecture_fichier_reflexions(file, source, r.settings, r.table, con);
+      tamrix::lecture_fichier_reflexions(file, source, r.settings, r.table, con, notices);
     } catch (const tamrix::run_stop& s) {
       r.stop = s;
     }
     con.flush();
     r.lines_read = file.line_number();
+    r.warned = notices.held();
   }
   ::close(fd);
   return r;
@@ -305,15 +310,56 @@ void check_settings(const tamrix::run_settings& settings, const line_model& seen
   }
 }
 
+// The line (1-based) of the first reflection line beyond the fiftieth, or 0.
+std::int64_t line_of_51st_reflection(const std::vector<std::string>& lines) {
+  int n = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (classify(lines[i]).k == kind::reflection && ++n == tamrix::max_reflections + 1) {
+      return static_cast<std::int64_t>(i + 1);
+    }
+  }
+  return 0;
+}
+
+// After a reading that ended at the 51st reflection line, the rest of the file was counted to
+// its end, and the warning stands at the first line of the rest that carries something.
+void check_unread_lines(reading& r, const std::vector<std::string>& lines) {
+  const std::string_view ends = ": warning: the reading ends after 50 reflection lines: ";
+  const std::int64_t cap = r.stop ? 0 : line_of_51st_reflection(lines);
+  std::int64_t first = 0;
+  for (std::size_t i = cap > 0 ? static_cast<std::size_t>(cap - 1) : lines.size();
+       i < lines.size() && first == 0; ++i) {
+    const std::string& line = lines[i];
+    const bool blank =
+        line.substr(0, tamrix::text_length).find_first_not_of(' ') == std::string::npos;
+    if (!blank && classify(line).k != kind::comment) first = static_cast<std::int64_t>(i + 1);
+  }
+  const std::string expected =
+      "tamrix: " + std::string(source) + ":" + std::to_string(first) + std::string(ends);
+  if (first > 0 && r.warned.find(expected) == std::string::npos) {
+    finding("no warning at the first unread line", r.warned);
+  }
+  if (first == 0 && r.warned.find(ends) != std::string::npos) {
+    finding("a warning of unread lines that carry nothing", r.warned);
+  }
+  if (cap > 0) {
+    if (static_cast<std::size_t>(r.lines_read) != lines.size()) {
+      finding("the unread lines were not counted to the end of the file");
+    }
+    r.lines_read = cap;  // where the reading itself ended
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const reading r = read_from_memory_file(data, size);
+  reading r = read_from_memory_file(data, size);
   const std::vector<std::string> lines =
       split_lines(std::string_view(reinterpret_cast<const char*>(data), size));
   if (r.lines_read < 0 || static_cast<std::size_t>(r.lines_read) > lines.size()) {
     finding("more lines read than the file has");
   }
+  check_unread_lines(r, lines);
   check_stop(r, lines);
   const lines_seen seen = classify_used_lines(r, lines);
   check_reflection_count(r, lines, seen);

@@ -13,6 +13,7 @@ set(tamrix_core_sources
   src/input/background_points.cpp
   src/input/reflection_list.cpp
   src/output/block_writer.cpp
+  src/output/leftover_files.cpp
   src/output/output_guard.cpp
   src/output/plot_list.cpp
   src/output/report.cpp
@@ -31,4 +32,5 @@ set(tamrix_core_sources
   src/text/record.cpp
   src/text/stop_lines.cpp
   src/text/value_reader.cpp
+  src/text/warnings.cpp
 )

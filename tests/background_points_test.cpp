@@ -30,8 +30,9 @@ read_outcome read_points(std::string_view content, std::string* path_used = null
   const std::string path = dir / file_name;
   if (path_used != nullptr) *path_used = path;
   read_outcome outcome;
+  warnings notices;
   try {
-    lecture_fichier_background(path, outcome.points);
+    lecture_fichier_background(path, outcome.points, notices);
   } catch (const run_stop& stop) {
     outcome.stop = stop;
   }
@@ -162,8 +163,9 @@ TEST(lecture_fichier_background, names_file_line_and_column_in_whole_diagnostics
 TEST(lecture_fichier_background, stops_when_the_file_cannot_be_opened) {
   const testing::temp_dir dir;
   background_point_table table;
+  warnings notices;
   try {
-    lecture_fichier_background(dir / "missing.dat", table);
+    lecture_fichier_background(dir / "missing.dat", table, notices);
     FAIL() << "no stop";
   } catch (const run_stop& stop) {
     EXPECT_EQ(stop.status, exit_file_error);

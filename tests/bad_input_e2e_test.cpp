@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/test_support.h"
+#include "text/warnings.h"
 
 namespace tamrix::testing {
 namespace {
@@ -121,6 +124,15 @@ const bad_input_case bad_inputs[] = {
      {"in.txt", "sub"},
      "tamrix: cannot open \"sub.xy\": Is a directory\n",
      16},
+    // What was dropped before the stop is told first.
+    {"warning_before_a_stop",
+     "MIN 10\n10.5 1O0 0.1 0.5\n",
+     {"in.txt"},
+     "tamrix: in.txt:1: warning: the line holds \"MIN\" but no \"=\": it is ignored\n"
+     "tamrix: in.txt:2:7: expected a number, found \"1O0\" (bad character 'O')\n"
+     "    10.5 1O0 0.1 0.5\n"
+     "          ^\n",
+     4},
 };
 
 class bad_input : public ::testing::TestWithParam<bad_input_case> {};
@@ -155,7 +167,7 @@ struct accepted_case {
 TEST(bad_input, odd_but_readable_inputs_give_a_pattern) {
   const accepted_case cases[] = {
       {"tab_before_the_numbers", "\t10.5\t100\t0.1\t0.5\n", ""},
-      {"line_of_300_characters", "10.5 100 0.1 0.5" + std::string(280, ' ') + "ignored\n", ""},
+      {"line_of_300_blanks", "10.5 100 0.1 0.5" + std::string(284, ' ') + "\n", ""},
       {"carriage_return_line_ends", "MIN=10\rMAX=11\r10.5 100 0.1 0.5\r", ""},
       {"missing_background_file", "BACK_FILE=nothere.dat\n" + good_line,
        "\n !! file NOTHERE.DAT background file does not exist !!\n\n back_type :            0 \n"},
@@ -186,6 +198,148 @@ TEST(bad_input, odd_but_readable_inputs_give_a_pattern) {
     EXPECT_TRUE(pattern.ends_with("\r\n")) << c.name;
   }
 }
+
+// Inputs that the reading rules shorten without a word. The run goes on as before: its console,
+// exit status and files are those of a run on the inputs as they are read (`read_as`), every
+// input is left as it was, and standard error tells what was dropped.
+struct warned_case {
+  std::string name;
+  friend void PrintTo(const warned_case& c, std::ostream* os) { *os << c.name; }
+  std::map<std::string, std::string> inputs;   // the files before the run
+  std::map<std::string, std::string> read_as;  // the same, holding only what is read
+  std::string err;                             // the whole of standard error
+  std::vector<std::string> args = {"in.txt"};
+};
+
+// A small grid, so that fifty per-reflection files stay small.
+const std::string grid = "MIN = 20\nMAX = 21\nSTEP = 0.1\n";
+
+std::string reflections(int n) {
+  std::string lines;
+  for (int i = 0; i < n; ++i)
+    lines += std::to_string(20 + i * 0.02).substr(0, 5) + " 100 0.1 0.5\n";
+  return lines;
+}
+
+std::string repeated(std::string_view line, int n) {
+  std::string lines;
+  for (int i = 0; i < n; ++i) lines += line;
+  return lines;
+}
+
+// "20.5 100 0.1" and a last number that starts just before the 256th character.
+std::string line_cut_in_a_number(std::string_view last) {
+  std::string line = "20.5 100 0.1";
+  line.resize(253, ' ');
+  return line + std::string(last) + "\n";
+}
+
+std::string warning(std::string_view place, std::string_view text) {
+  return "tamrix: " + std::string(place) + ": warning: " + std::string(text) + "\n";
+}
+
+const std::string no_equals = " but no \"=\": it is ignored";
+
+const warned_case warned_inputs[] = {
+    {"reflection_lines_beyond_the_fiftieth",
+     {{"in.txt", grid + reflections(53) + "MAX = 90\n! end\n"}},
+     {{"in.txt", grid + reflections(50)}},
+     warning("in.txt:54",
+             "the reading ends after 50 reflection lines: 3 reflection lines and 1 keyword line "
+             "from this one on are not read")},
+    {"keyword_line_without_equals",
+     {{"in.txt", "MIN 20.5\n" + grid + good_line}},
+     {{"in.txt", grid + good_line}},
+     warning("in.txt:1", "the line holds \"MIN\"" + no_equals)},
+    // A comment that holds a keyword makes the reflection line a keyword line.
+    {"reflection_lost_to_a_keyword_in_its_comment",
+     {{"in.txt", grid + "20.5 100 0.1 0.5 ! max peak\n" + good_line}},
+     {{"in.txt", grid + good_line}},
+     warning("in.txt:4", "the line holds \"MAX\"" + no_equals)},
+    {"back_line_without_equals",
+     {{"in.txt", grid + "BACK 5\n" + good_line}},
+     {{"in.txt", grid + "BACK =\n" + good_line}},
+     warning("in.txt:4",
+             "the line holds \"BACK\" but no \"=\": it selects the polynomial "
+             "background without reading any value")},
+    {"line_of_300_characters",
+     {{"in.txt", grid + "10.5 100 0.1 0.5" + std::string(280, ' ') + "ignored\n"}},
+     {{"in.txt", grid + good_line}},
+     warning("in.txt:4", cut_line_warning)},
+    // The cut leaves "0.5" of "0.55": the value read is not the one written.
+    {"line_cut_inside_a_number",
+     {{"in.txt", grid + line_cut_in_a_number("0.55")}},
+     {{"in.txt", grid + line_cut_in_a_number("0.5")}},
+     warning("in.txt:4", cut_line_warning)},
+    {"background_point_line_cut",
+     {{"in.txt", grid + "BACK_FILE=bg.dat\n" + good_line},
+      {"bg.dat", "20" + std::string(250, ' ') + "10.75\n22 30\n"}},
+     {{"in.txt", grid + "BACK_FILE=bg.dat\n" + good_line},
+      {"bg.dat", "20" + std::string(250, ' ') + "10.7\n22 30\n"}},
+     warning("bg.dat:1", cut_line_warning)},
+    // The name read is " BG.DAT"; the console says it does not exist, as without bg.dat.
+    {"background_file_name_after_a_blank",
+     {{"in.txt", grid + "BACK_FILE= bg.dat\n" + good_line}, {"bg.dat", "20 10\n22 30\n"}},
+     {{"in.txt", grid + "BACK_FILE= bg.dat\n" + good_line}},
+     warning("in.txt:4",
+             "background file \" BG.DAT\" does not exist, but \"bg.dat\" does: the "
+             "blanks after \"=\" belong to the name")},
+    {"per_reflection_files_of_a_larger_run",
+     {{"in.txt", grid + reflections(2)},
+      {"tamrix_03.xy", "old\n"},
+      {"tamrix_04.xy", "old\n"},
+      {"tamrix_07.xy", "old\n"}},
+     {{"in.txt", grid + reflections(2)}},
+     warning("tamrix_03.xy",
+             "3 per-reflection files of an earlier run are left as they were, "
+             "from this one to tamrix_07.xy")},
+    // A run of one reflection writes no per-reflection file: the earlier ones all stay.
+    {"per_reflection_file_beside_a_one_reflection_run",
+     {{"in.txt", grid + good_line}, {"res_01.xy", "old\n"}, {"tamrix_02.xy", "other stem\n"}},
+     {{"in.txt", grid + good_line}, {"tamrix_02.xy", "other stem\n"}},
+     warning("res_01.xy", "a per-reflection file of an earlier run is left as it was"),
+     {"in.txt", "res"}},
+    {"twenty_warnings_then_a_count",
+     {{"in.txt", repeated("STEP 1\n", 23) + grid + good_line}},
+     {{"in.txt", grid + good_line}},
+     [] {
+       std::string err;
+       for (int line = 1; line <= 20; ++line) {
+         err += warning("in.txt:" + std::to_string(line), "the line holds \"STEP\"" + no_equals);
+       }
+       return err + "tamrix: 3 more warnings are not shown\n";
+     }()},
+};
+
+class warned_input : public ::testing::TestWithParam<warned_case> {};
+
+std::map<std::string, std::string> written(const temp_dir& dir,
+                                           const std::map<std::string, std::string>& inputs) {
+  std::map<std::string, std::string> files = dir.files();
+  for (const auto& input : inputs) files.erase(input.first);
+  return files;
+}
+
+TEST_P(warned_input, runs_as_on_what_is_read_and_says_what_is_not) {
+  const warned_case& c = GetParam();
+  temp_dir dir;
+  for (const auto& [name, content] : c.inputs) dir.write(name, content);
+  temp_dir twin;
+  for (const auto& [name, content] : c.read_as) twin.write(name, content);
+  const run_result result = run_tamrix_binary(dir, c.args);
+  const run_result expected = run_tamrix_binary(twin, c.args);
+
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  EXPECT_EQ(expected.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(result.out, expected.out);
+  EXPECT_EQ(written(dir, c.inputs), written(twin, c.read_as));
+  for (const auto& [name, content] : c.inputs) EXPECT_EQ(dir.read(name), content) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, warned_input, ::testing::ValuesIn(warned_inputs),
+                         [](const auto& test) { return test.param.name; });
 
 TEST(bad_input, a_directory_given_as_the_list_file_does_not_exist) {
   temp_dir dir;

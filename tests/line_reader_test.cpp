@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "records/fixed_text.h"
 #include "support/console_pipes.h"
 #include "support/test_support.h"
@@ -132,6 +133,41 @@ TEST(line_reader, cuts_a_long_line_to_256_characters) {
   EXPECT_EQ(line, padded("next"));
   EXPECT_EQ(reader.line_number(), 2);
   EXPECT_EQ(reader.read_line(line), read_result::end_of_input);
+}
+
+// Only a character other than the blank beyond the 256th makes the cut lose text; each line
+// is judged on its own.
+TEST(line_reader, tells_when_the_cut_drops_more_than_blanks) {
+  struct row {
+    std::string input;
+    std::vector<bool> dropped;  // per line
+  };
+  const std::string full(256, 'x');
+  const row rows[] = {
+      {full + "\n", {false}},
+      {full + "     \n", {false}},
+      {full + "   y\nshort\n", {true, false}},
+      {full + "\t\n", {true}},
+      {"short\n" + full + "z", {false, true}},
+      // A line cut by the 1 MiB limit loses text too.
+      {std::string(max_line_length + 1, 'w') + "\n", {true}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "input of " << r.input.size() << " bytes");
+    const testing::temp_dir dir;
+    dir.write("in.txt", r.input);
+    const unique_fd fd(::open((dir / "in.txt").c_str(), O_RDONLY));
+    ASSERT_TRUE(fd.valid());
+    line_reader reader(fd.get());
+    std::vector<bool> dropped;
+    std::string line;
+    for (read_result got = reader.read_line(line);
+         got == read_result::line || got == read_result::too_long; got = reader.read_line(line)) {
+      dropped.push_back(reader.cut_dropped_text());
+      if (got == read_result::too_long) break;
+    }
+    EXPECT_EQ(dropped, r.dropped);
+  }
 }
 
 // A line longer than one read() of the reader, from a file.

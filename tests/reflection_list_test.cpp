@@ -35,7 +35,8 @@ struct read_outcome {
   run_settings settings;
   reflection_table table;
   std::optional<run_stop> stop;
-  std::string shown;  // standard output
+  std::string shown;   // standard output
+  std::string warned;  // the warnings
 };
 
 // Writes `content` as refl.txt in `dir` and reads it, with the console on pipes.
@@ -48,12 +49,15 @@ read_outcome read_list(const testing::temp_dir& dir, std::string_view content,
   if (!file.valid()) throw std::runtime_error("cannot open " + std::string(source_name));
   testing::console_on_pipes pipes;
   line_reader reader(file.get());
+  warnings notices;
   try {
-    lecture_fichier_reflexions(reader, source_name, outcome.settings, outcome.table, pipes.con());
+    lecture_fichier_reflexions(reader, source_name, outcome.settings, outcome.table, pipes.con(),
+                               notices);
   } catch (const run_stop& stop) {
     outcome.stop = stop;
   }
   outcome.shown = pipes.shown();
+  outcome.warned = notices.held();
   return outcome;
 }
 
@@ -251,6 +255,81 @@ TEST(lecture_fichier_reflexions, ends_at_the_first_reflection_line_beyond_the_fi
   EXPECT_EQ(got.table.rows[49].tth, 50.0f);
   EXPECT_EQ(got.settings.tth_max, 80.0f);
   EXPECT_EQ(got.settings.tth_min, 0.0f);
+  // The unread rest is counted for the warning, which stands at the 51st reflection line.
+  EXPECT_EQ(got.warned,
+            "tamrix: refl.txt:52: warning: the reading ends after 50 reflection lines: 11 "
+            "reflection lines and 2 keyword lines from this one on are not read\n");
+}
+
+// Blank lines and comments beyond the fiftieth reflection carry nothing: they are not counted,
+// and alone they give no warning.
+TEST(lecture_fichier_reflexions, counts_the_unread_lines_that_carry_something) {
+  std::string fifty;
+  for (int i = 1; i <= 50; ++i) fifty += std::to_string(i) + " 100 0.1 0.5\n";
+  const std::string ends =
+      "tamrix: refl.txt:51: warning: the reading ends after 50 reflection lines: ";
+  struct row {
+    std::string rest;
+    std::string warned;
+  };
+  const row rows[] = {
+      {"51 100 0.1 0.5\n! a comment\n", ends + "1 reflection line from this one on is not read\n"},
+      {"51 100 0.1 0.5\n\n52 1 1 1\nMAX = 90\n",
+       ends + "2 reflection lines and 1 keyword line from this one on are not read\n"},
+      {"\n   \n! end\n", ""},
+      {"\n\nmax = 90\n",
+       "tamrix: refl.txt:53: warning: the reading ends after 50 reflection lines: 1 keyword line "
+       "from this one on is not read\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.rest);
+    const read_outcome got = read_list(fifty + r.rest);
+    ASSERT_FALSE(got.stop.has_value()) << got.stop->diagnostic;
+    EXPECT_EQ(got.table.n_refl, 50);
+    EXPECT_EQ(got.warned, r.warned);
+  }
+}
+
+// Only lines whose text the rules drop warn: comments, reflection lines and keyword lines with
+// "=" never do, whatever else they hold.
+TEST(lecture_fichier_reflexions, warns_of_keyword_lines_without_equals_and_cut_lines_only) {
+  struct row {
+    std::string line;
+    std::string warned;  // after "tamrix: refl.txt:1: warning: "; "" for none
+  };
+  const std::string ignored = " but no \"=\": it is ignored";
+  const std::string cut = std::string(cut_line_warning);
+  const row rows[] = {
+      {"MIN 10", "the line holds \"MIN\"" + ignored},
+      {"max 90", "the line holds \"MAX\"" + ignored},
+      {"Step 0.1", "the line holds \"STEP\"" + ignored},
+      {"NPROF 7", "the line holds \"NPROF\"" + ignored},
+      {"BACK_FILE bg.dat", "the line holds \"BACK_FILE\"" + ignored},
+      {"BACK 1 2 3",
+       "the line holds \"BACK\" but no \"=\": it selects the polynomial background without "
+       "reading any value"},
+      // A reflection line that holds a keyword in its comment is that keyword's line.
+      {"25.0 100 0.1 0.5 ! max peak", "the line holds \"MAX\"" + ignored},
+      {"25.0 100 0.1 0.5 ! strong", ""},
+      {"MIN = 10 deg", ""},
+      {"2theta_min = 10", ""},
+      {"! MIN 10", ""},
+      {"   # max peak", ""},
+      {"! long comment" + std::string(300, 'c'), ""},
+      {"25.0 100 0.1 0.5" + std::string(300, ' '), ""},
+      {std::string(240, ' ') + "25.0 100 0.1 0.5", ""},
+      {"25.0 100 0.1 0.5" + std::string(240, ' ') + "! note", cut},
+      // The "=" itself lies beyond the cut: both warnings.
+      {"MIN" + std::string(260, ' ') + "= 10",
+       cut + "\ntamrix: refl.txt:1: warning: the line holds \"MIN\"" + ignored},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line.substr(0, 40));
+    const read_outcome got = read_list(r.line + "\n10 100 0.1 0.5\n");
+    ASSERT_FALSE(got.stop.has_value()) << got.stop->diagnostic;
+    EXPECT_EQ(got.warned,
+              r.warned.empty() ? "" : "tamrix: refl.txt:1: warning: " + r.warned + "\n");
+  }
 }
 
 TEST(lecture_fichier_reflexions, reads_keyword_lines_between_fifty_reflections) {

@@ -19,7 +19,8 @@ namespace {
 
 // Reads the points of an open file. Leading blanks go before the comment test; letters are
 // read as they stand.
-void read_points(line_reader& file, std::string_view path, background_point_table& points) {
+void read_points(line_reader& file, std::string_view path, background_point_table& points,
+                 warnings& notices) {
   file.skip_byte_order_mark();
   std::string raw;
   std::int32_t n = 0;
@@ -32,6 +33,9 @@ void read_points(line_reader& file, std::string_view path, background_point_tabl
     const std::string line = without_leading_blanks(raw);
     if (line.front() == '!' || line.front() == '#') continue;
     if (n == max_background_points) break;
+    if (file.cut_dropped_text()) {
+      notices.add(path, file.line_number(), cut_line_warning);
+    }
     const auto leading = static_cast<int>(
         raw.find_first_not_of(' ') == std::string::npos ? 0 : raw.find_first_not_of(' '));
     const read_place place{path, file.line_number(), trimmed(raw), leading};
@@ -45,12 +49,13 @@ void read_points(line_reader& file, std::string_view path, background_point_tabl
 
 }  // namespace
 
-void lecture_fichier_background(std::string_view path, background_point_table& points) {
+void lecture_fichier_background(std::string_view path, background_point_table& points,
+                                warnings& notices) {
   const std::string name(path);
   const unique_fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) stop_on_file_error("read", path, errno);
   line_reader file(fd.get());
-  read_points(file, path, points);
+  read_points(file, path, points, notices);
 }
 
 }  // namespace tamrix

@@ -1,7 +1,9 @@
 #include "input/reflection_list.h"
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/run_stop.h"
 #include "base/system_io.h"
@@ -10,6 +12,7 @@
 #include "records/fixed_text.h"
 #include "text/columns.h"
 #include "text/letter_case.h"
+#include "text/printable.h"
 #include "text/record.h"
 #include "text/value_reader.h"
 
@@ -61,7 +64,21 @@ read_place value_place(const prepared_line& line) {
   stop_run(exit_bad_value, located_diagnostic(line_place(line), line.leading, message));
 }
 
-void read_back_file_line(const prepared_line& line, run_settings& settings, console& con) {
+// "BACK_FILE= bg.dat" names " BG.DAT", which hardly ever exists; when "bg.dat" does, the
+// warning says why it was not taken.
+void warn_if_found_without_leading_blanks(const prepared_line& line, std::string_view typed_name,
+                                          std::string_view name, warnings& notices) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == 0 || first == std::string_view::npos) return;
+  const auto path = find_file_ignoring_case(typed_name.substr(first), name.substr(first));
+  if (!path) return;
+  notices.add(line.source, line.number,
+              "background file \"" + printable(name, false) + "\" does not exist, but \"" +
+                  printable(*path, false) + "\" does: the blanks after \"=\" belong to the name");
+}
+
+void read_back_file_line(const prepared_line& line, run_settings& settings, console& con,
+                         warnings& notices) {
   if (line.equals == std::string::npos) return;
   // Blanks after the "=" and anything after the name belong to the name.
   const std::string_view name = trimmed(value_text(line));
@@ -76,6 +93,7 @@ void read_back_file_line(const prepared_line& line, run_settings& settings, cons
   con.write_record(
       format_line().text("  !! file ").text(name).text(" background file does not exist !!"));
   con.write_record("");
+  warn_if_found_without_leading_blanks(line, typed_name, name, notices);
   settings.back_file = padded("");
   settings.back_file_path.clear();
   settings.back_type = back_type_none;
@@ -135,22 +153,99 @@ void read_reflection_line(const prepared_line& line, const run_settings& setting
 
 enum class line_kind { comment, back_file, back, min, step, max, nprof, reflection };
 
-line_kind kind_of(const prepared_line& line) {
-  if (line.upper.front() == '!' || line.upper.front() == '#') return line_kind::comment;
-  const std::string_view text = line.upper;
-  if (text.find("BACK_FILE") != std::string_view::npos) return line_kind::back_file;
-  if (text.find("BACK") != std::string_view::npos) return line_kind::back;
-  if (text.find("MIN") != std::string_view::npos) return line_kind::min;
-  if (text.find("STEP") != std::string_view::npos) return line_kind::step;
-  if (text.find("MAX") != std::string_view::npos) return line_kind::max;
-  if (text.find("NPROF") != std::string_view::npos) return line_kind::nprof;
+// The keywords in the order they are looked for; the first found anywhere in a line decides.
+constexpr std::array<std::pair<std::string_view, line_kind>, 6> keywords = {{
+    {"BACK_FILE", line_kind::back_file},
+    {"BACK", line_kind::back},
+    {"MIN", line_kind::min},
+    {"STEP", line_kind::step},
+    {"MAX", line_kind::max},
+    {"NPROF", line_kind::nprof},
+}};
+
+line_kind kind_of(std::string_view upper) {
+  if (upper.front() == '!' || upper.front() == '#') return line_kind::comment;
+  for (const auto& [keyword, kind] : keywords) {
+    if (upper.find(keyword) != std::string_view::npos) return kind;
+  }
   return line_kind::reflection;
+}
+
+std::string_view keyword_of(line_kind kind) {
+  for (const auto& [keyword, keyword_kind] : keywords) {
+    if (keyword_kind == kind) return keyword;
+  }
+  return {};
+}
+
+// A keyword line without "=" gives no value, whatever it holds: "MIN 10" is a slip, and
+// "25.0 100 0.1 0.5 ! max peak" is a MAX line that loses its reflection.
+void warn_if_without_equals(const prepared_line& line, line_kind kind, warnings& notices) {
+  if (kind == line_kind::comment || kind == line_kind::reflection) return;
+  if (line.equals != std::string::npos) return;
+  const std::string held =
+      "the line holds \"" + std::string(keyword_of(kind)) + "\" but no \"=\": ";
+  notices.add(line.source, line.number,
+              held + (kind == line_kind::back
+                          ? "it selects the polynomial background without reading any value"
+                          : "it is ignored"));
+}
+
+// Only blanks may go unread at the cut; the text of a comment line is never read anyway.
+void warn_if_cut(const prepared_line& line, line_kind kind, const line_reader& file,
+                 warnings& notices) {
+  if (kind == line_kind::comment || !file.cut_dropped_text()) return;
+  notices.add(line.source, line.number, cut_line_warning);
+}
+
+std::string count_of(std::int64_t n, std::string_view thing) {
+  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+// What the reading leaves unread when it ends at the first reflection line beyond the
+// fiftieth: the reflection and keyword lines from there to the end of the file. Blank lines
+// and comments carry nothing and are not counted.
+struct unread_lines {
+  std::int64_t first = 0;  // the first line counted
+  std::int64_t reflections = 0;
+  std::int64_t keyword_lines = 0;
+
+  void count(std::string_view upper, std::int64_t number) {
+    if (is_blank(upper)) return;
+    const line_kind kind = kind_of(upper);
+    if (kind == line_kind::comment) return;
+    if (first == 0) first = number;
+    ++(kind == line_kind::reflection ? reflections : keyword_lines);
+  }
+};
+
+// Counts the rest of the file, so that the warning can say what is lost; a line that cannot be
+// read ends the count.
+void warn_of_unread_lines(line_reader& file, const prepared_line& first, warnings& notices) {
+  unread_lines unread;
+  unread.count(first.upper, first.number);
+  std::string raw;
+  for (;;) {
+    const read_result result = file.read_line(raw);
+    if (result != read_result::line && result != read_result::too_long) break;
+    unread.count(u_case(without_leading_blanks(raw)), file.line_number());
+    if (result == read_result::too_long) break;
+  }
+  if (unread.first == 0) return;
+  std::string text =
+      "the reading ends after " + std::to_string(max_reflections) + " reflection lines: ";
+  if (unread.reflections > 0) text += count_of(unread.reflections, "reflection line");
+  if (unread.reflections > 0 && unread.keyword_lines > 0) text += " and ";
+  if (unread.keyword_lines > 0) text += count_of(unread.keyword_lines, "keyword line");
+  text += unread.reflections + unread.keyword_lines == 1 ? " from this one on is not read"
+                                                         : " from this one on are not read";
+  notices.add(first.source, unread.first, text);
 }
 
 }  // namespace
 
 void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_settings& settings,
-                                reflection_table& table, console& con) {
+                                reflection_table& table, console& con, warnings& notices) {
   file.skip_byte_order_mark();
   std::string raw;
   for (;;) {
@@ -163,11 +258,19 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
       refuse_long_line({source, file.line_number(), trimmed(raw), 0});
     }
     const prepared_line line = prepare(raw, source, file.line_number());
-    switch (kind_of(line)) {
+    const line_kind kind = kind_of(line.upper);
+    // The first reflection line beyond the table's capacity ends the reading.
+    if (kind == line_kind::reflection && table.n_refl == max_reflections) {
+      warn_of_unread_lines(file, line, notices);
+      return;
+    }
+    warn_if_cut(line, kind, file, notices);
+    warn_if_without_equals(line, kind, notices);
+    switch (kind) {
       case line_kind::comment:
         break;
       case line_kind::back_file:
-        read_back_file_line(line, settings, con);
+        read_back_file_line(line, settings, con, notices);
         break;
       case line_kind::back:
         read_back_line(line, settings);
@@ -187,8 +290,6 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
         read_nprof_line(line, settings);
         break;
       case line_kind::reflection:
-        // The first reflection line beyond the table's capacity ends the reading.
-        if (table.n_refl == max_reflections) return;
         read_reflection_line(line, settings, table.rows[static_cast<std::size_t>(table.n_refl++)]);
         break;
     }

@@ -20,6 +20,7 @@
 #include "input/background_points.h"
 #include "input/reflection_list.h"
 #include "output/block_writer.h"
+#include "output/leftover_files.h"
 #include "output/output_guard.h"
 #include "output/plot_list.h"
 #include "output/report.h"
@@ -35,6 +36,7 @@
 #include "text/printable.h"
 #include "text/record.h"
 #include "text/stop_lines.h"
+#include "text/warnings.h"
 
 namespace tamrix {
 
@@ -46,6 +48,7 @@ struct run_state {
   reflection_table table;
   background_point_table points;
   run_files files;
+  warnings notices;  // what the inputs hold that the run does not use
 };
 
 unique_fd open_input(const run_settings& settings) {
@@ -127,6 +130,14 @@ void close_run_files(run_state& state) {
   state.files.plot_list.close();
 }
 
+// The warnings follow the console lines written before them, on a line of their own.
+void write_warnings(warnings& notices, console& con, int err_fd) {
+  if (notices.empty()) return;
+  con.end_line();
+  con.flush();
+  notices.flush(err_fd);
+}
+
 void run_sequence(std::span<const std::string> words, run_state& state, console& con,
                   const run_io& io) {
   run_settings& settings = state.settings;
@@ -144,21 +155,30 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   guard.add_output(state.files.pattern);
 
   line_reader input(input_fd.get());
-  lecture_fichier_reflexions(input, trimmed(settings.input_name), settings, state.table, con);
+  lecture_fichier_reflexions(input, trimmed(settings.input_name), settings, state.table, con,
+                             state.notices);
   const bool run_ok = state.table.n_refl > 0;
   if (!run_ok) report_no_reflection(settings, con);
   con.write_record(list_line(" back_type : ", settings.back_type));
   if (settings.back_type == back_type_points) {
     guard.add_input(identity_of_path(settings.back_file_path));
-    lecture_fichier_background(settings.back_file_path, state.points);
+    lecture_fichier_background(settings.back_file_path, state.points, state.notices);
   }
   if (state.table.n_refl > 1) ecriture_liste_trace(settings, state.table, state.files, guard);
   check_run(settings, run_ok, con);
+  warn_of_leftover_per_reflection_files(trimmed(settings.output_name),
+                                        state.table.n_refl > 1 ? state.table.n_refl : 0,
+                                        state.notices);
 
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
   ecriture_entetes(settings, state.table, state.files, con);
   // The banner and the report stay on screen while the grid is computed, and after an interrupt.
-  if (!console_is_an_output(io.out_fd, state.files)) con.flush();
+  // The warnings go before it too; a console that is itself an output file is not flushed early.
+  if (!console_is_an_output(io.out_fd, state.files)) {
+    write_warnings(state.notices, con, io.err_fd);
+    con.flush();
+  }
+  state.notices.flush(io.err_fd);
   calcul_diagramme(settings, state.table, state.points, state.files);
   message_final(settings, con);
 
@@ -178,6 +198,7 @@ void write_diagnostic(const std::string& diagnostic, console& con, int err_fd) {
 // After a stop: files that received records keep them by the close rule; after a failure to
 // write, every output file is left as it was, since a half-written pattern helps nobody.
 int finish_after_stop(run_state& state, const run_stop& stop, console& con, int err_fd) {
+  write_warnings(state.notices, con, err_fd);
   write_diagnostic(stop.diagnostic, con, err_fd);
   if (stop.status == exit_file_error) return stop.status;
   try {

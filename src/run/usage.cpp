@@ -34,7 +34,8 @@ Files written:
   tamrix.buf           with two or more reflections: the list of the files
 
 Standard output shows the run's console; standard error shows every reason
-a run stopped, one "tamrix:" line each (with the file and line to blame).
+a run stopped, one "tamrix:" line each (with the file and line to blame),
+and a "warning:" line for input that the run leaves unread (at most 20).
 
 Exit statuses:
   0   the pattern was written

@@ -35,6 +35,7 @@ bool line_reader::fill() {
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
 read_result line_reader::read_line(std::string& line) {
   line.clear();
+  cut_dropped_text_ = false;
   const std::size_t kept = form_ == line_form::cut ? text_length : max_line_length;
   std::size_t length = 0;  // characters of the line so far, kept or not
   bool any = false;        // a character or a line end was seen: this is a line
@@ -73,7 +74,11 @@ read_result line_reader::read_line(std::string& line) {
       if (line.size() < text_length) line.resize(text_length, ' ');
       return read_result::too_long;
     }
-    if (line.size() < kept) line.push_back(c);
+    if (line.size() < kept) {
+      line.push_back(c);
+    } else if (c != ' ') {
+      cut_dropped_text_ = true;
+    }
   }
   if (mark_possible && mark_held > 0) {
     line.append(byte_order_mark.substr(0, mark_held));

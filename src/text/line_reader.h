@@ -43,6 +43,10 @@ class line_reader {
   int error_number() const { return error_number_; }
   std::int64_t line_number() const { return line_number_; }  // of the last line read, 1-based
 
+  // The last line read was cut and lost more than blanks: a character other than the blank
+  // stood beyond the 256 kept (line_form::cut only).
+  bool cut_dropped_text() const { return cut_dropped_text_; }
+
  private:
   bool fill();  // false at the end of the input or on an error
 
@@ -52,8 +56,9 @@ class line_reader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
-  bool skip_line_feed_ = false;
-  bool skip_mark_ = false;  // the last line ended at a carriage return
+  bool skip_line_feed_ = false;  // the last line ended at a carriage return
+  bool skip_mark_ = false;
+  bool cut_dropped_text_ = false;
   int error_number_ = 0;
   std::int64_t line_number_ = 0;
 };

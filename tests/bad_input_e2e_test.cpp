@@ -277,6 +277,12 @@ const warned_case warned_inputs[] = {
      {{"in.txt", grid + "BACK_FILE=bg.dat\n" + good_line},
       {"bg.dat", "20" + std::string(250, ' ') + "10.7\n22 30\n"}},
      warning("bg.dat:1", cut_line_warning)},
+    {"background_points_beyond_the_five_hundredth",
+     {{"in.txt", grid + "BACK_FILE=bg.dat\n" + good_line},
+      {"bg.dat", repeated("20 10\n", 500) + "22 30\n\n! end\n23 40\n"}},
+     {{"in.txt", grid + "BACK_FILE=bg.dat\n" + good_line}, {"bg.dat", repeated("20 10\n", 500)}},
+     warning("bg.dat:501",
+             "the reading ends after 500 points: 2 point lines from this one on are not read")},
     // The name read is " BG.DAT"; the console says it does not exist, as without bg.dat.
     {"background_file_name_after_a_blank",
      {{"in.txt", grid + "BACK_FILE= bg.dat\n" + good_line}, {"bg.dat", "20 10\n22 30\n"}},

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/run_stop.h"
 #include "base/system_io.h"
@@ -16,6 +18,31 @@
 namespace tamrix {
 
 namespace {
+
+bool is_comment(std::string_view line) {
+  return !line.empty() && (line.front() == '!' || line.front() == '#');
+}
+
+// The reading ends at the first point line beyond the last one kept: the point lines from
+// there to the end of the file are counted (blank lines and comments carry nothing), so that
+// the warning can say what is lost. A line that cannot be read ends the count.
+void warn_of_unread_points(line_reader& file, std::string_view path, warnings& notices) {
+  const std::int64_t first = file.line_number();
+  std::int64_t unread = 1;
+  std::string raw;
+  for (;;) {
+    const read_result result = file.read_line(raw);
+    if (result != read_result::line && result != read_result::too_long) break;
+    const std::string line = without_leading_blanks(raw);
+    if (!is_blank(line) && !is_comment(line)) ++unread;
+    if (result == read_result::too_long) break;
+  }
+  notices.add(path, first,
+              "the reading ends after " + std::to_string(max_background_points) +
+                  " points: " + std::to_string(unread) +
+                  (unread == 1 ? " point line from this one on is not read"
+                               : " point lines from this one on are not read"));
+}
 
 // Reads the points of an open file. Leading blanks go before the comment test; letters are
 // read as they stand.
@@ -31,8 +58,11 @@ void read_points(line_reader& file, std::string_view path, background_point_tabl
     if (result == read_result::too_long)
       refuse_long_line({path, file.line_number(), trimmed(raw), 0});
     const std::string line = without_leading_blanks(raw);
-    if (line.front() == '!' || line.front() == '#') continue;
-    if (n == max_background_points) break;
+    if (is_comment(line)) continue;
+    if (n == max_background_points) {
+      warn_of_unread_points(file, path, notices);
+      break;
+    }
     if (file.cut_dropped_text()) {
       notices.add(path, file.line_number(), cut_line_warning);
     }

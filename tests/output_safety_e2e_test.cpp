@@ -308,7 +308,9 @@ TEST(output_safety, without_proc_named_temporaries_replace_the_outputs_and_never
   temp_dir completed;
   fresh_dir(completed);
   const run_result result = run_tamrix_binary(completed, {"in.txt"}, without_proc);
-  ASSERT_NE(result.status, 126) << "could not hide /proc";
+  if (result.status == could_not_hide_proc) {
+    GTEST_SKIP() << "no mount namespace can be made here to hide /proc (a chroot or container)";
+  }
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(completed.files(), reference.files());
   no_hidden_file(completed);

@@ -84,10 +84,11 @@ void set_limit(int resource, long value) {
 }
 
 // In a mount namespace of its own, covers /proc with an empty file system: the process then
-// sees no /proc/self, as in a container or chroot without /proc mounted.
+// sees no /proc/self, as in a container or chroot without /proc mounted. /proc is made
+// private first, so that the cover never reaches the namespace the tests run in.
 bool hide_proc() {
   return ::unshare(CLONE_NEWNS) == 0 &&
-         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
@@ -139,7 +140,7 @@ run_result run_program(const std::string& program, const temp_dir& dir,
     set_limit(RLIMIT_FSIZE, options.file_size_limit);
     set_limit(RLIMIT_AS, options.memory_limit);
     set_limit(RLIMIT_CPU, options.cpu_seconds);
-    if (options.without_proc && !hide_proc()) ::_exit(126);
+    if (options.without_proc && !hide_proc()) ::_exit(could_not_hide_proc);
     if (options.as_nobody &&
         (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)) {
       ::_exit(126);

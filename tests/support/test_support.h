@@ -59,6 +59,9 @@ struct run_options {
   bool without_proc = false;           // run where /proc is an empty directory (only when root)
 };
 
+// The status of a run with `without_proc` where no mount namespace could be made.
+inline constexpr int could_not_hide_proc = 125;
+
 // Whether the tests run as root, who may make device nodes and act as another user.
 bool running_as_root();
 

@@ -165,22 +165,30 @@ if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1 ||
 else
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>display.txt 2>xvfb.log &
   xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.05; done
+  # The waits below end as soon as what they wait for is there; they are long because a
+  # loaded machine (CI building beside the tests) can take many seconds to start a server
+  # and a gnuplot window.
+  for _ in $(seq 600); do [[ -s display.txt ]] && break; sleep 0.05; done
   display=:$(head -n1 display.txt)
   DISPLAY=$display "$curvista" si.buf 1 >stdout.txt 2>stderr.txt
   status=$?
   check "with a display: exit 0 at once, nothing printed" \
     test "$status" -eq 0 -a ! -s stdout.txt -a ! -s stderr.txt
   found=
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     found=$(DISPLAY=$display xwininfo -root -tree | grep -F '"si.xy"' | grep -v '10x10' | head -n1)
     [[ -n $found ]] && break
     sleep 0.1
   done
   check "gnuplot's window titled si.xy is shown" test -n "$found"
-  sleep 1
-  DISPLAY=$display import -window root shot.png 2>/dev/null
-  colours=$(identify -format '%k' shot.png 2>/dev/null)
+  # The window may be mapped before gnuplot has drawn in it.
+  colours=0
+  for _ in $(seq 60); do
+    sleep 0.5
+    DISPLAY=$display import -window root shot.png 2>/dev/null
+    colours=$(identify -format '%k' shot.png 2>/dev/null)
+    [[ ${colours:-0} -gt 8 ]] && break
+  done
   check "the screenshot is not blank ($colours colours)" test "${colours:-0}" -gt 8
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null

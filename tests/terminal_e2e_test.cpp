@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <regex>
 #include <string>
+#include <thread>
 
 #include "support/terminal_run.h"
 #include "support/test_support.h"
@@ -102,6 +106,127 @@ TEST(terminal_e2e, report_is_on_screen_while_the_grid_is_computed) {
   EXPECT_NE(result.screen.find("out.xy file has been created."), std::string::npos)
       << result.screen;
   EXPECT_EQ(pattern.size(), 50001 * 36 + 326u);
+}
+
+// The progress line. The grid loop is held by a FIFO that is read only once the line is on
+// screen, or after a pause when nothing is to be shown.
+const std::string held_grid = "MIN = 10\nMAX = 60\nSTEP = 0.001\n11 100 0.1 0.5\n";
+const std::string held_closing = "\n  out.xy file has been created.\n\n";
+
+// Every drawing of the line returns to its start and clears what is left of an earlier one;
+// the last erases it.
+const std::regex progress_drawings(
+    "(\rtamrix: [0-9]+% [0-9]+ of 50000 points, [0-9]+:[0-9]{2} elapsed, ([0-9]+:[0-9]{2}|\\?) "
+    "left\x1B\\[K)+\r\x1B\\[K");
+
+// Reads the FIFO `path` (opened without waiting for a writer) to its end.
+class held_fifo {
+ public:
+  explicit held_fifo(const std::string& path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+  }
+  ~held_fifo() { close(); }
+  held_fifo(const held_fifo&) = delete;
+  held_fifo& operator=(const held_fifo&) = delete;
+
+  std::string read_all() {
+    ::fcntl(fd_, F_SETFL, 0);
+    std::string content;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
+      content.append(buffer, static_cast<std::size_t>(n));
+    return content;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string without_progress(const std::string& screen) {
+  std::smatch drawings;
+  EXPECT_TRUE(std::regex_search(screen, drawings, progress_drawings)) << screen;
+  return drawings.prefix().str() + drawings.suffix().str();
+}
+
+TEST(terminal_e2e, progress_line_is_shown_while_the_grid_is_computed_then_erased) {
+  temp_dir reference;
+  reference.write("in.txt", held_grid);
+  const run_result piped = run_tamrix_binary(reference, {"in.txt", "out.xy"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  temp_dir dir;
+  dir.write("in.txt", held_grid);
+  held_fifo fifo(dir / "out.xy");
+  std::string pattern;
+  terminal_options options;
+  options.prompt = " points, ";
+  options.when_shown = [&] { pattern = fifo.read_all(); };
+
+  const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "out.xy"}, options);
+
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(without_progress(result.screen), piped.out);
+  EXPECT_EQ(pattern, reference.read("out.xy"));
+  EXPECT_EQ(dir.read("tamrix.bac"), reference.read("tamrix.bac"));
+}
+
+TEST(terminal_e2e, progress_line_is_erased_when_a_write_fails) {
+  const run_result piped = piped_run(held_grid, {"in.txt", "out.xy"}, "");
+  ASSERT_TRUE(piped.out.ends_with(held_closing));
+  temp_dir dir;
+  dir.write("in.txt", held_grid);
+  held_fifo fifo(dir / "out.xy");
+  terminal_options options;
+  options.prompt = " points, ";
+  options.when_shown = [&] { fifo.close(); };  // the reader goes away
+
+  const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "out.xy"}, options);
+
+  EXPECT_EQ(result.status, 16);
+  EXPECT_EQ(without_progress(result.screen),
+            piped.out.substr(0, piped.out.size() - held_closing.size()) +
+                "tamrix: cannot write \"out.xy\": Broken pipe\n");
+}
+
+TEST(terminal_e2e, no_progress_line_when_standard_error_is_a_file_or_a_pipe) {
+  const run_result piped = piped_run(held_grid, {"in.txt", "out.xy"}, "");
+  const auto pause = std::chrono::milliseconds(1500);  // the grid loop lasts more than a second
+  {
+    temp_dir dir;
+    dir.write("in.txt", held_grid);
+    held_fifo fifo(dir / "out.xy");
+    terminal_options options;
+    options.err_to_file = true;
+    options.prompt = "       1    11.00000";
+    options.when_shown = [&] {
+      std::this_thread::sleep_for(pause);
+      static_cast<void>(fifo.read_all());
+    };
+    const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "out.xy"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.screen, piped.out);
+  }
+  {
+    temp_dir dir;
+    dir.write("in.txt", held_grid);
+    held_fifo fifo(dir / "out.xy");
+    std::future<std::string> pattern = std::async(std::launch::async, [&] {
+      std::this_thread::sleep_for(pause);
+      return fifo.read_all();
+    });
+    const run_result result = run_tamrix_binary(dir, {"in.txt", "out.xy"});
+    EXPECT_EQ(pattern.get().size(), 50000 * 36 + 362u);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, piped.out);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "base/system_io.h"
@@ -79,7 +80,7 @@ std::string progress_text(std::int64_t done, std::int64_t total, progress_clock:
         static_cast<double>(duration_cast<std::chrono::milliseconds>(elapsed).count()) /
         static_cast<double>(done);
     const double left_ms = pace * static_cast<double>(total - done);
-    left = clock_time(static_cast<std::int64_t>((left_ms + 999.0) / 1000.0));
+    left = clock_time(static_cast<std::int64_t>(std::ceil(left_ms / 1000.0)));
   }
   const std::int64_t percent = total > 0 ? done * 100 / total : 100;
   return "tamrix: " + std::to_string(percent) + "% " + std::to_string(done) + " of " +

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +46,6 @@ std::uint64_t free_space_of(const std::string& path) {
   struct statvfs fs {};
   if (::statvfs(path.c_str(), &fs) != 0) return UINT64_MAX;
   return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-}
-
-std::string with_free_space_hidden(const std::string& err) {
-  return std::regex_replace(err, std::regex("needed, .* available"), "needed, AVAILABLE available");
 }
 
 const bad_input_case bad_inputs[] = {

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <future>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "support/test_support.h"
@@ -66,11 +65,6 @@ reference_run reference(const std::string& input, const std::vector<std::string>
   reference_run run{run_tamrix_binary(dir, args), dir.files()};
   EXPECT_EQ(run.result.status, 0) << run.result.err;
   return run;
-}
-
-// The free space depends on the machine's page size and what the file system holds.
-std::string with_free_space_hidden(const std::string& err) {
-  return std::regex_replace(err, std::regex("needed, .* available"), "needed, AVAILABLE available");
 }
 
 std::size_t entries_in(const std::string& path) {

@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <future>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "support/terminal_run.h"
@@ -113,11 +113,45 @@ TEST(terminal_e2e, report_is_on_screen_while_the_grid_is_computed) {
 const std::string held_grid = "MIN = 10\nMAX = 60\nSTEP = 0.001\n11 100 0.1 0.5\n";
 const std::string held_closing = "\n  out.xy file has been created.\n\n";
 
-// Every drawing of the line returns to its start and clears what is left of an earlier one;
-// the last erases it.
-const std::regex progress_drawings(
-    "(\rtamrix: [0-9]+% [0-9]+ of 50000 points, [0-9]+:[0-9]{2} elapsed, ([0-9]+:[0-9]{2}|\\?) "
-    "left\x1B\\[K)+\r\x1B\\[K");
+// "tamrix: P% D of 50000 points, M:SS elapsed, M:SS left", or "? left" before any point is done.
+bool is_progress_text(std::string_view text) {
+  std::size_t at = 0;
+  const auto literal = [&](std::string_view expected) {
+    if (text.substr(at, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+  };
+  const auto number = [&] {
+    const std::size_t begin = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > begin;
+  };
+  const auto clock = [&] { return number() && literal(":") && number(); };
+  return literal("tamrix: ") && number() && literal("% ") && number() &&
+         literal(" of 50000 points, ") && clock() && literal(" elapsed, ") &&
+         (literal("?") || clock()) && literal(" left") && at == text.size();
+}
+
+// The screen without the progress line: every drawing returns to the start of the line and
+// clears what is left of an earlier one; the last erases it.
+std::string without_progress(const std::string& screen) {
+  const std::string clear = "\x1B[K";
+  const std::size_t begin = screen.find("\rtamrix: ");
+  EXPECT_NE(begin, std::string::npos) << screen;
+  if (begin == std::string::npos) return screen;
+  std::size_t at = begin;
+  while (screen.compare(at, 1 + clear.size(), "\r" + clear) != 0) {
+    const std::size_t end = screen.find(clear, at);
+    if (screen[at] != '\r' || end == std::string::npos) {
+      ADD_FAILURE() << "not a drawing of the progress line at " << at << ":\n" << screen;
+      return screen;
+    }
+    EXPECT_TRUE(is_progress_text(screen.substr(at + 1, end - at - 1)))
+        << screen.substr(at + 1, end - at - 1);
+    at = end + clear.size();
+  }
+  return screen.substr(0, begin) + screen.substr(at + 1 + clear.size());
+}
 
 // Reads the FIFO `path` (opened without waiting for a writer) to its end.
 class held_fifo {
@@ -148,12 +182,6 @@ class held_fifo {
  private:
   int fd_ = -1;
 };
-
-std::string without_progress(const std::string& screen) {
-  std::smatch drawings;
-  EXPECT_TRUE(std::regex_search(screen, drawings, progress_drawings)) << screen;
-  return drawings.prefix().str() + drawings.suffix().str();
-}
 
 TEST(terminal_e2e, progress_line_is_shown_while_the_grid_is_computed_then_erased) {
   temp_dir reference;

@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
   io.input_is_terminal = tamrix::is_terminal(0);
   io.output_is_terminal = tamrix::is_terminal(1);
   io.same_terminal = tamrix::same_terminal(0, 1);
+  io.error_is_terminal = tamrix::is_terminal(2);
   return tamrix::run_tamrix(words, io);
 }

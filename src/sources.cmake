@@ -13,9 +13,11 @@ set(tamrix_core_sources
   src/input/background_points.cpp
   src/input/reflection_list.cpp
   src/output/block_writer.cpp
+  src/output/free_space.cpp
   src/output/leftover_files.cpp
   src/output/output_guard.cpp
   src/output/plot_list.cpp
+  src/output/progress_line.cpp
   src/output/report.cpp
   src/output/viewer.cpp
   src/run/banner.cpp

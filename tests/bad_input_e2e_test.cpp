@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -28,7 +30,23 @@ struct bad_input_case {
   std::string err;  // the whole of standard error
   int status;
   std::string background_file = {};  // bg.dat, when not empty
+  // A grid too large for the disk: the case runs only where the disk has less free space than
+  // this (otherwise the run would fill it), and standard error shows the free space as
+  // "AVAILABLE", since it depends on the machine.
+  std::uint64_t bytes_needed = 0;
 };
+
+std::string fifty_reflections() {
+  std::string lines;
+  for (int j = 0; j < 50; ++j) lines += good_line;
+  return lines;
+}
+
+std::uint64_t free_space_of(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
 
 const bad_input_case bad_inputs[] = {
     {"empty_line",
@@ -133,6 +151,16 @@ const bad_input_case bad_inputs[] = {
      "    10.5 1O0 0.1 0.5\n"
      "          ^\n",
      4},
+    // A slip in STEP: 1.8e9 grid points, 65 GB a file for 53 files. Stopped before anything
+    // is written; the 53 files exist (empty) as on any stop before the grid.
+    {"grid_too_large_for_the_disk",
+     "STEP = 0.0000001\n" + fifty_reflections(),
+     {"in.txt"},
+     "tamrix: not enough free space for \"tamrix.xy\" and 52 other output files on its file "
+     "system: 3.1 TiB (3369599982617 bytes) needed, AVAILABLE available\n",
+     16,
+     {},
+     3369599982617},
 };
 
 class bad_input : public ::testing::TestWithParam<bad_input_case> {};
@@ -140,13 +168,15 @@ class bad_input : public ::testing::TestWithParam<bad_input_case> {};
 TEST_P(bad_input, ends_with_its_diagnostic_and_status_and_no_half_written_file) {
   const bad_input_case& c = GetParam();
   temp_dir dir;
+  if (c.bytes_needed > 0 && free_space_of(dir.path()) >= c.bytes_needed)
+    GTEST_SKIP() << "the disk has room for the grid that should not fit";
   dir.write("in.txt", c.input);
   if (!c.background_file.empty()) dir.write("bg.dat", c.background_file);
   std::filesystem::create_directory(dir / "sub.xy");
   const run_result result = run_tamrix_binary(dir, c.args);
 
   EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(c.bytes_needed > 0 ? with_free_space_hidden(result.err) : result.err, c.err);
   // Nothing of a pattern was written anywhere: outputs exist at most empty.
   for (const auto& [name, content] : dir.files()) {
     if (name == "in.txt" || name == "bg.dat") continue;

@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "support/terminal_run.h"
 #include "support/test_support.h"
@@ -102,6 +106,155 @@ TEST(terminal_e2e, report_is_on_screen_while_the_grid_is_computed) {
   EXPECT_NE(result.screen.find("out.xy file has been created."), std::string::npos)
       << result.screen;
   EXPECT_EQ(pattern.size(), 50001 * 36 + 326u);
+}
+
+// The progress line. The grid loop is held by a FIFO that is read only once the line is on
+// screen, or after a pause when nothing is to be shown.
+const std::string held_grid = "MIN = 10\nMAX = 60\nSTEP = 0.001\n11 100 0.1 0.5\n";
+const std::string held_closing = "\n  out.xy file has been created.\n\n";
+
+// "tamrix: P% D of 50000 points, M:SS elapsed, M:SS left", or "? left" before any point is done.
+bool is_progress_text(std::string_view text) {
+  std::size_t at = 0;
+  const auto literal = [&](std::string_view expected) {
+    if (text.substr(at, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+  };
+  const auto number = [&] {
+    const std::size_t begin = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > begin;
+  };
+  const auto clock = [&] { return number() && literal(":") && number(); };
+  return literal("tamrix: ") && number() && literal("% ") && number() &&
+         literal(" of 50000 points, ") && clock() && literal(" elapsed, ") &&
+         (literal("?") || clock()) && literal(" left") && at == text.size();
+}
+
+// The screen without the progress line: every drawing returns to the start of the line and
+// clears what is left of an earlier one; the last erases it.
+std::string without_progress(const std::string& screen) {
+  const std::string clear = "\x1B[K";
+  const std::size_t begin = screen.find("\rtamrix: ");
+  EXPECT_NE(begin, std::string::npos) << screen;
+  if (begin == std::string::npos) return screen;
+  std::size_t at = begin;
+  while (screen.compare(at, 1 + clear.size(), "\r" + clear) != 0) {
+    const std::size_t end = screen.find(clear, at);
+    if (screen[at] != '\r' || end == std::string::npos) {
+      ADD_FAILURE() << "not a drawing of the progress line at " << at << ":\n" << screen;
+      return screen;
+    }
+    EXPECT_TRUE(is_progress_text(screen.substr(at + 1, end - at - 1)))
+        << screen.substr(at + 1, end - at - 1);
+    at = end + clear.size();
+  }
+  return screen.substr(0, begin) + screen.substr(at + 1 + clear.size());
+}
+
+// Reads the FIFO `path` (opened without waiting for a writer) to its end.
+class held_fifo {
+ public:
+  explicit held_fifo(const std::string& path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+  }
+  ~held_fifo() { close(); }
+  held_fifo(const held_fifo&) = delete;
+  held_fifo& operator=(const held_fifo&) = delete;
+
+  std::string read_all() {
+    ::fcntl(fd_, F_SETFL, 0);
+    std::string content;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
+      content.append(buffer, static_cast<std::size_t>(n));
+    return content;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(terminal_e2e, progress_line_is_shown_while_the_grid_is_computed_then_erased) {
+  temp_dir reference;
+  reference.write("in.txt", held_grid);
+  const run_result piped = run_tamrix_binary(reference, {"in.txt", "out.xy"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  temp_dir dir;
+  dir.write("in.txt", held_grid);
+  held_fifo fifo(dir / "out.xy");
+  std::string pattern;
+  terminal_options options;
+  options.prompt = " points, ";
+  options.when_shown = [&] { pattern = fifo.read_all(); };
+
+  const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "out.xy"}, options);
+
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(without_progress(result.screen), piped.out);
+  EXPECT_EQ(pattern, reference.read("out.xy"));
+  EXPECT_EQ(dir.read("tamrix.bac"), reference.read("tamrix.bac"));
+}
+
+TEST(terminal_e2e, progress_line_is_erased_when_a_write_fails) {
+  const run_result piped = piped_run(held_grid, {"in.txt", "out.xy"}, "");
+  ASSERT_TRUE(piped.out.ends_with(held_closing));
+  temp_dir dir;
+  dir.write("in.txt", held_grid);
+  held_fifo fifo(dir / "out.xy");
+  terminal_options options;
+  options.prompt = " points, ";
+  options.when_shown = [&] { fifo.close(); };  // the reader goes away
+
+  const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "out.xy"}, options);
+
+  EXPECT_EQ(result.status, 16);
+  EXPECT_EQ(without_progress(result.screen),
+            piped.out.substr(0, piped.out.size() - held_closing.size()) +
+                "tamrix: cannot write \"out.xy\": Broken pipe\n");
+}
+
+TEST(terminal_e2e, no_progress_line_when_standard_error_is_a_file_or_a_pipe) {
+  const run_result piped = piped_run(held_grid, {"in.txt", "out.xy"}, "");
+  const auto pause = std::chrono::milliseconds(1500);  // the grid loop lasts more than a second
+  {
+    temp_dir dir;
+    dir.write("in.txt", held_grid);
+    held_fifo fifo(dir / "out.xy");
+    terminal_options options;
+    options.err_to_file = true;
+    options.prompt = "       1    11.00000";
+    options.when_shown = [&] {
+      std::this_thread::sleep_for(pause);
+      static_cast<void>(fifo.read_all());
+    };
+    const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "out.xy"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.screen, piped.out);
+  }
+  {
+    temp_dir dir;
+    dir.write("in.txt", held_grid);
+    held_fifo fifo(dir / "out.xy");
+    std::future<std::string> pattern = std::async(std::launch::async, [&] {
+      std::this_thread::sleep_for(pause);
+      return fifo.read_all();
+    });
+    const run_result result = run_tamrix_binary(dir, {"in.txt", "out.xy"});
+    EXPECT_EQ(pattern.get().size(), 50000 * 36 + 362u);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, piped.out);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -173,6 +174,31 @@ std::uint64_t output_file::begin_data_writes() {
 
 void output_file::stop_on_write_error(int error) const {
   stop_on_file_error("write", name_, error);
+}
+
+std::optional<output_file::space_need> output_file::space_needed(std::uint64_t final_size) const {
+  assert(open_ && fd_ >= 0);
+  struct stat st {};
+  struct statvfs fs {};
+  if (::fstat(fd_, &st) != 0 || ::fstatvfs(fd_, &fs) != 0) return std::nullopt;
+  space_need need;
+  need.device = st.st_dev;
+  need.available = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  if (!S_ISREG(st.st_mode)) return need;
+  assert(final_size >= bytes_so_far());
+  const auto held = static_cast<std::uint64_t>(st.st_size);
+  // The file's bytes go from its start, except in standard output's file (written in order),
+  // where the rest goes after what is there, the console's lines and the shell's included.
+  std::uint64_t end = final_size;
+  if (mode_ == write_mode::in_order) {
+    const bool appends = (::fcntl(fd_, F_GETFL) & O_APPEND) != 0;
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    const std::uint64_t next =
+        appends || position < 0 ? held : static_cast<std::uint64_t>(position);
+    end = next + (final_size - size_);
+  }
+  need.bytes = end > held ? end - held : 0;
+  return need;
 }
 
 void output_file::end_data_writes(std::uint64_t size) {

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,22 @@ class output_file {
   [[nodiscard]] int descriptor() const { return fd_; }
   [[nodiscard]] bool takes_positioned_writes() const { return mode_ != write_mode::in_order; }
   void end_data_writes(std::uint64_t size);
+
+  // The bytes the file has received from this run so far, buffered or not.
+  [[nodiscard]] std::uint64_t bytes_so_far() const { return size_ + used_; }
+
+  // Where the bytes go and what they cost there, before anything has been written: the
+  // file system that receives them (a temporary file's, for a replaced file) and the bytes it
+  // must still give for the file to end `final_size` bytes long. A replaced file needs its
+  // whole size, since the old one is freed only once the new one has taken its place; a file
+  // written in place reuses the bytes it has; a FIFO, a terminal or a device needs none.
+  // Nothing when the system cannot say.
+  struct space_need {
+    dev_t device = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t available = 0;  // free on the file system for an ordinary user
+  };
+  [[nodiscard]] std::optional<space_need> space_needed(std::uint64_t final_size) const;
 
   // Stops the run for a failed write of this file, with the system's reason for `error`.
   [[noreturn]] void stop_on_write_error(int error) const;

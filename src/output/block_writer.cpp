@@ -17,6 +17,7 @@
 #include "compute/background.h"
 #include "compute/grid_lines.h"
 #include "files/write_sizes.h"
+#include "output/progress_line.h"
 #include "text/data_line.h"
 
 namespace tamrix {
@@ -135,6 +136,7 @@ struct shared_work {
   const grid_inputs& in;
   const block_plan& plan;
   std::atomic<std::int32_t> next_block{0};
+  std::atomic<std::int64_t> points_done{0};  // read only to show the progress
   first_failure failure;
   write_turn turn;
 };
@@ -182,6 +184,7 @@ void write_blocks(shared_work& work, const block_lines& lines) {
       return;
     }
     if (plan.writes_in_turn) work.turn.pass_after(block);
+    work.points_done.fetch_add(last - first + 1, std::memory_order_relaxed);
   }
 }
 
@@ -232,38 +235,65 @@ std::jthread start_without_signals(Work work) {
   }
 }
 
-// Runs write_blocks on this thread and on up to writer_threads - 1 helpers; returns when
-// every thread has ended.
-void write_all_blocks(shared_work& work) {
-  const block_lines own_lines(work.plan);
+// One more helper writing blocks with its own lines; false when no memory or thread for it
+// can be had, which leaves its share to the others.
+bool start_helper(shared_work& work, std::vector<std::unique_ptr<block_lines>>& helper_lines,
+                  std::vector<std::jthread>& helpers, workers_end& end) {
+  try {
+    helper_lines.push_back(std::make_unique<block_lines>(work.plan));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const block_lines& lines = *helper_lines.back();
+  end.one_started();
+  try {
+    helpers.push_back(start_without_signals([&work, &lines, &end] {
+      write_blocks(work, lines);
+      end.one_ended();
+    }));
+  } catch (const std::bad_alloc&) {
+    end.one_ended();
+    return false;
+  } catch (const std::system_error&) {
+    end.one_ended();
+    return false;
+  }
+  return true;
+}
+
+// Runs write_blocks on up to writer_threads threads: this one and helpers, or, when the
+// progress is shown on the terminal `progress_fd`, helpers only while this thread shows it
+// (this thread works too when no helper can be had). Returns when every thread has ended.
+void write_all_blocks(shared_work& work, int progress_fd) {
+  const progress_clock::time_point start = progress_clock::now();
+  const bool own_share = progress_fd == no_progress_line;
+  const int threads = std::min(writer_threads, work.plan.n_blocks);
+  const int wanted = own_share ? threads - 1 : threads;
   std::vector<std::unique_ptr<block_lines>> helper_lines;
-  const int wanted = std::min(writer_threads - 1, work.plan.n_blocks - 1);
-  std::vector<std::jthread> helpers;  // declared last: joined before the lines they use go
+  workers_end end;
+  std::vector<std::jthread> helpers;  // declared last: joined before what they use goes
   helpers.reserve(static_cast<std::size_t>(std::max(wanted, 0)));
   for (int h = 0; h < wanted; ++h) {
-    try {
-      helper_lines.push_back(std::make_unique<block_lines>(work.plan));
-      const block_lines& lines = *helper_lines.back();
-      helpers.push_back(start_without_signals([&work, &lines] { write_blocks(work, lines); }));
-    } catch (const std::bad_alloc&) {
-      break;
-    } catch (const std::system_error&) {
-      break;
-    }
+    if (!start_helper(work, helper_lines, helpers, end)) break;
   }
-  write_blocks(work, own_lines);
+  if (own_share || helpers.empty()) {
+    const block_lines own_lines(work.plan);
+    write_blocks(work, own_lines);
+  } else {
+    show_progress(progress_fd, work.points_done, work.in.settings.npts, start, end);
+  }
 }
 
 }  // namespace
 
 void calcul_diagramme(const run_settings& settings, const reflection_table& table,
-                      const background_point_table& points, run_files& files) {
+                      const background_point_table& points, run_files& files, int progress_fd) {
   const grid_inputs in = grid_inputs_of(settings, table, points);
   if (settings.npts <= 0) return;
 
   const block_plan plan = plan_blocks(settings, in.n_refl, files);
   shared_work work{in, plan};
-  write_all_blocks(work);
+  write_all_blocks(work, progress_fd);
   if (work.failure.happened()) {
     plan.targets[work.failure.slot()].file->stop_on_write_error(work.failure.error());
   }

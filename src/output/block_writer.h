@@ -32,6 +32,7 @@
 // name no file, they only write to descriptors opened before they start.
 
 #include "files/run_files.h"
+#include "output/progress_line.h"
 #include "records/run_settings.h"
 
 namespace tamrix {
@@ -47,8 +48,10 @@ inline constexpr int writer_threads = 2;
 // Writes the data lines of every grid point to files.per_reflection (one per reflection when
 // there are two or more, otherwise none), files.background_curve and files.pattern, after
 // what each holds so far. Stops the run (exit_file_error) on the first failed write, in the
-// order above.
+// order above. When `progress_fd` is a terminal's (not no_progress_line), the progress of a
+// loop that lasts over a second is shown there, and erased when the loop ends.
 void calcul_diagramme(const run_settings& settings, const reflection_table& table,
-                      const background_point_table& points, run_files& files);
+                      const background_point_table& points, run_files& files,
+                      int progress_fd = no_progress_line);
 
 }  // namespace tamrix

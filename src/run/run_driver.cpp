@@ -20,6 +20,7 @@
 #include "input/background_points.h"
 #include "input/reflection_list.h"
 #include "output/block_writer.h"
+#include "output/free_space.h"
 #include "output/leftover_files.h"
 #include "output/output_guard.h"
 #include "output/plot_list.h"
@@ -172,14 +173,21 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
 
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
   ecriture_entetes(settings, state.table, state.files, con);
-  // The banner and the report stay on screen while the grid is computed, and after an interrupt.
-  // The warnings go before it too; a console that is itself an output file is not flushed early.
+  const std::uint64_t output_bytes = check_free_space(settings.npts, state.files);
+  // The banner and the report stay on screen while the grid is computed, and after an interrupt;
+  // the report's last line is ended, so that nothing on standard error joins it. The warnings
+  // go before it too; a console that is itself an output file is not flushed early.
+  con.end_line();
   if (!console_is_an_output(io.out_fd, state.files)) {
     write_warnings(state.notices, con, io.err_fd);
     con.flush();
   }
   state.notices.flush(io.err_fd);
-  calcul_diagramme(settings, state.table, state.points, state.files);
+  if (const std::string note = large_output_note(output_bytes); !note.empty()) {
+    static_cast<void>(write_all(io.err_fd, note + "\n"));
+  }
+  calcul_diagramme(settings, state.table, state.points, state.files,
+                   io.error_is_terminal ? io.err_fd : no_progress_line);
   message_final(settings, con);
 
   input_fd.reset();

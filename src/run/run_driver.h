@@ -13,7 +13,8 @@ struct run_io {
   int err_fd = 2;
   bool input_is_terminal = false;
   bool output_is_terminal = false;
-  bool same_terminal = false;  // standard input and output are the one terminal
+  bool same_terminal = false;      // standard input and output are the one terminal
+  bool error_is_terminal = false;  // standard error shows the grid's progress
 };
 
 // Runs tamrix on the words after the program name and returns the exit status. Every file the

@@ -35,7 +35,9 @@ Files written:
 
 Standard output shows the run's console; standard error shows every reason
 a run stopped, one "tamrix:" line each (with the file and line to blame),
-and a "warning:" line for input that the run leaves unread (at most 20).
+a "warning:" line for input that the run leaves unread (at most 20), the
+size of a run that writes more than 1 GiB before it starts, and, when it is
+a terminal, the progress of a grid that takes more than a second.
 
 Exit statuses:
   0   the pattern was written
@@ -47,8 +49,9 @@ Exit statuses:
       more than six background coefficients, a zero peak width, a line
       longer than 1 MiB
   12  the console input ended while a file name was awaited
-  16  a file could not be created, opened, read or written, or its name is
-      too long
+  16  a file could not be created, opened, read or written, its name is too
+      long, or the output files do not fit in the free space of their disk
+      (nothing is written then)
   20  the memory the run needs could not be had
 )";
 }

@@ -58,6 +58,15 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
+std::string with_free_space_hidden(const std::string& err) {
+  const std::string from = "needed, ";
+  const std::string to = " available";
+  const std::size_t begin = err.find(from);
+  const std::size_t end = begin == std::string::npos ? begin : err.find(to, begin);
+  if (end == std::string::npos) return err;
+  return err.substr(0, begin + from.size()) + "AVAILABLE" + err.substr(end);
+}
+
 std::string temp_dir::read(std::string_view name) const { return read_file(*this / name); }
 
 std::map<std::string, std::string> temp_dir::files() const {

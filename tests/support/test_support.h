@@ -74,6 +74,10 @@ run_result run_program(const std::string& program, const temp_dir& dir,
 run_result run_tamrix_binary(const temp_dir& dir, const std::vector<std::string>& args,
                              const run_options& options = {});
 
+// A free-space stop's message with the free space, which depends on the machine, shown as
+// "AVAILABLE": "... needed, AVAILABLE available".
+std::string with_free_space_hidden(const std::string& err);
+
 // Text with "\n" line ends turned into CR LF, as every output file is written.
 std::string crlf(std::string_view text);
 

@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
   std::vector<floor_file> files(static_cast<std::size_t>(nfiles));
   for (long f = 0; f < nfiles; ++f) {
     floor_file& file = files[static_cast<std::size_t>(f)];
-    file.size =
-        tamrix::data_buffer_size(static_cast<std::size_t>(nfiles)) / line_length * line_length;
+    file.size = tamrix::data_write_size / line_length * line_length;
     file.buffer = std::make_unique<char[]>(file.size);
     file.name = floor_name(f);
     file.temp = atomic ? ".floor_" + std::to_string(f) + ".tmp" : file.name;

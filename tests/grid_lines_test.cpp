@@ -26,8 +26,9 @@ struct lines_case {
 };
 
 // The lines of a range of points, each computed on its own as a plain loop would: 2theta from
-// the index, the background by its one-point form, the peaks summed in table order.
-TEST(format_grid_lines, gives_the_lines_of_a_plain_loop_for_each_role) {
+// the index, the background by its one-point form, the peaks summed in table order. The chunk
+// is computed into a chunk already used for other points, as the threads reuse theirs.
+TEST(grid_chunk, gives_the_lines_of_a_plain_loop_for_each_role) {
   const lines_case cases[] = {
       {"polynomial, three reflections with their files", back_type_polynomial, 3, true, 1, 700},
       {"points, a range that starts inside the grid", back_type_points, 3, true, 250, 260},
@@ -55,16 +56,29 @@ TEST(format_grid_lines, gives_the_lines_of_a_plain_loop_for_each_role) {
 
     const auto count = static_cast<std::size_t>(c.last - c.first + 1);
     const std::size_t bytes = count * data_line_length;
-    std::vector<std::string> reflection_areas(
-        c.per_reflection_files ? static_cast<std::size_t>(c.n_refl) : 0, std::string(bytes, '?'));
-    std::vector<char*> reflection_out;
-    for (std::string& area : reflection_areas) reflection_out.push_back(area.data());
-    std::string background_area(bytes, '?');
-    std::string pattern_area(bytes, '?');
     const grid_inputs in = grid_inputs_of(settings, table, points);
     background_cursor cursor(points);
-    format_grid_lines(in, cursor, c.first, c.last,
-                      {reflection_out, background_area.data(), pattern_area.data()});
+    grid_chunk chunk(800);
+    chunk.compute(in, cursor, settings.npts - 20, settings.npts);
+    chunk.compute(in, cursor, c.first, c.last);
+    ASSERT_EQ(chunk.count(), count);
+    const auto lines_of = [&](auto put) {
+      std::string area(bytes + 1, '?');
+      const char* end = put(area.data());
+      EXPECT_EQ(end, area.data() + bytes);
+      EXPECT_EQ(area.back(), '?') << "written past the lines";
+      area.pop_back();
+      return area;
+    };
+    std::vector<std::string> reflection_areas;
+    for (std::size_t j = 0; c.per_reflection_files && j < static_cast<std::size_t>(c.n_refl); ++j) {
+      reflection_areas.push_back(
+          lines_of([&](char* out) { return put_reflection_lines(in, chunk, j, out); }));
+    }
+    const std::string background_area =
+        lines_of([&](char* out) { return put_background_lines(chunk, out); });
+    const std::string pattern_area =
+        lines_of([&](char* out) { return put_pattern_lines(in, chunk, out); });
 
     std::vector<std::string> reflection_want(reflection_areas.size());
     std::string background_want;

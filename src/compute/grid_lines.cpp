@@ -9,39 +9,6 @@
 
 namespace tamrix {
 
-namespace {
-
-// Points go in batches: the 2theta and background of a batch are computed first, in a loop
-// whose iterations do not wait on one another, then its lines are formatted.
-constexpr std::int32_t batch_points = 256;
-
-struct batch {
-  std::int32_t count = 0;
-  std::array<float, batch_points> tth{};
-  std::array<float, batch_points> background{};
-};
-
-void compute_batch(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
-                   std::int32_t last, batch& b) {
-  const run_settings& settings = in.settings;
-  b.count = std::min(batch_points, last - first + 1);
-  const auto n = static_cast<std::size_t>(b.count);
-  // Each point is computed from its index, so rounding cannot drift along the grid.
-  for (std::size_t k = 0; k < n; ++k) {
-    b.tth[k] =
-        calcul_tth_point(settings.tth_min, settings.step, first + static_cast<std::int32_t>(k));
-  }
-  if (settings.back_type == back_type_points) {
-    for (std::size_t k = 0; k < n; ++k) b.background[k] = interpolation.at(b.tth[k]);
-  } else if (settings.back_type == back_type_polynomial) {
-    polynomial_backgrounds(settings, b.tth.data(), b.background.data(), n);
-  } else {
-    std::fill_n(b.background.begin(), n, 0.0f);
-  }
-}
-
-}  // namespace
-
 grid_inputs grid_inputs_of(const run_settings& settings, const reflection_table& table,
                            const background_point_table& points) {
   assert(table.n_refl >= 0 && table.n_refl <= max_reflections);
@@ -51,39 +18,65 @@ grid_inputs grid_inputs_of(const run_settings& settings, const reflection_table&
   return in;
 }
 
-void format_grid_lines(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
-                       std::int32_t last, const line_areas& areas) {
-  assert(first >= 1 && first <= last && last <= in.settings.npts);
-  assert(areas.per_reflection.empty() || areas.per_reflection.size() == in.n_refl);
-  assert(areas.background_curve != nullptr && areas.pattern != nullptr);
-  const bool per_reflection = !areas.per_reflection.empty();
-  std::array<char*, max_reflections> reflection_out{};
-  std::copy(areas.per_reflection.begin(), areas.per_reflection.end(), reflection_out.begin());
-  char* background_out = areas.background_curve;
-  char* pattern_out = areas.pattern;
-  batch b;
-  char tth_field[15];
-  for (std::int32_t start = first;; start += batch_points) {
-    compute_batch(in, interpolation, start, last, b);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(b.count); ++k) {
-      const float tth_point = b.tth[k];
-      const double bkg_point = static_cast<double>(b.background[k]);
-      format_f15_5(tth_point, tth_field);
-      double peak_sum = 0.0;
-      for (std::size_t j = 0; j < in.n_refl; ++j) {
-        const double v = calcul_profil(in.peaks[j], tth_point);
-        peak_sum += v;
-        if (per_reflection) {
-          reflection_out[j] =
-              put_data_line(reflection_out[j], tth_field, static_cast<float>(v + bkg_point));
-        }
-      }
-      background_out = put_data_line(background_out, tth_field, b.background[k]);
-      pattern_out = put_data_line(pattern_out, tth_field, static_cast<float>(peak_sum + bkg_point));
-    }
-    // Stops before the index could pass the largest grid, of 2^31 - 1 points.
-    if (last - start < batch_points) break;
+grid_chunk::grid_chunk(std::int32_t capacity)
+    : capacity_(static_cast<std::size_t>(capacity)),
+      tth_(std::make_unique_for_overwrite<float[]>(capacity_)),
+      background_(std::make_unique_for_overwrite<float[]>(capacity_)),
+      tth_fields_(std::make_unique_for_overwrite<char[]>(capacity_ * 15)) {
+  assert(capacity >= 1);
+}
+
+void grid_chunk::compute(const grid_inputs& in, background_cursor& interpolation,
+                         std::int32_t first, std::int32_t last) {
+  const run_settings& settings = in.settings;
+  assert(first >= 1 && first <= last && last <= settings.npts);
+  assert(static_cast<std::size_t>(last - first) < capacity_);
+  first_ = first;
+  count_ = static_cast<std::size_t>(last - first) + 1;
+  // Each point is computed from its index, so rounding cannot drift along the grid. The loops
+  // below do not wait on one another's iterations.
+  for (std::size_t k = 0; k < count_; ++k) {
+    tth_[k] =
+        calcul_tth_point(settings.tth_min, settings.step, first + static_cast<std::int32_t>(k));
   }
+  if (settings.back_type == back_type_points) {
+    for (std::size_t k = 0; k < count_; ++k) background_[k] = interpolation.at(tth_[k]);
+  } else if (settings.back_type == back_type_polynomial) {
+    polynomial_backgrounds(settings, tth_.get(), background_.get(), count_);
+  } else {
+    std::fill_n(background_.get(), count_, 0.0f);
+  }
+  for (std::size_t k = 0; k < count_; ++k) format_f15_5(tth_[k], tth_fields_.get() + 15 * k);
+}
+
+char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
+                           char* out) {
+  assert(j < in.n_refl);
+  const profile_coefficients& peak = in.peaks[j];
+  for (std::size_t k = 0; k < chunk.count(); ++k) {
+    const double v = calcul_profil(peak, chunk.tth(k));
+    const double bkg = static_cast<double>(chunk.background(k));
+    out = put_data_line(out, chunk.tth_field(k), static_cast<float>(v + bkg));
+  }
+  return out;
+}
+
+char* put_background_lines(const grid_chunk& chunk, char* out) {
+  for (std::size_t k = 0; k < chunk.count(); ++k) {
+    out = put_data_line(out, chunk.tth_field(k), chunk.background(k));
+  }
+  return out;
+}
+
+char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  for (std::size_t k = 0; k < chunk.count(); ++k) {
+    const float tth = chunk.tth(k);
+    double peak_sum = 0.0;
+    for (std::size_t j = 0; j < in.n_refl; ++j) peak_sum += calcul_profil(in.peaks[j], tth);
+    const double bkg = static_cast<double>(chunk.background(k));
+    out = put_data_line(out, chunk.tth_field(k), static_cast<float>(peak_sum + bkg));
+  }
+  return out;
 }
 
 }  // namespace tamrix

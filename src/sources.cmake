@@ -27,6 +27,7 @@ set(tamrix_core_sources
   src/run/usage.cpp
   src/text/columns.cpp
   src/text/console.cpp
+  src/text/f15_5_fields.cpp
   src/text/fixed_format.cpp
   src/text/letter_case.cpp
   src/text/line_reader.cpp

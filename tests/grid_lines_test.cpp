@@ -76,7 +76,7 @@ TEST(grid_chunk, gives_the_lines_of_a_plain_loop_for_each_role) {
           lines_of([&](char* out) { return put_reflection_lines(in, chunk, j, out); }));
     }
     const std::string background_area =
-        lines_of([&](char* out) { return put_background_lines(chunk, out); });
+        lines_of([&](char* out) { return put_background_lines(in, chunk, out); });
     const std::string pattern_area =
         lines_of([&](char* out) { return put_pattern_lines(in, chunk, out); });
 

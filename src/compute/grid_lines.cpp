@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "compute/grid.h"
 #include "text/data_line.h"
-#include "text/fixed_format.h"
 
 namespace tamrix {
 
@@ -22,7 +22,7 @@ grid_chunk::grid_chunk(std::int32_t capacity)
     : capacity_(static_cast<std::size_t>(capacity)),
       tth_(std::make_unique_for_overwrite<float[]>(capacity_)),
       background_(std::make_unique_for_overwrite<float[]>(capacity_)),
-      tth_fields_(std::make_unique_for_overwrite<char[]>(capacity_ * 15)) {
+      heads_(std::make_unique_for_overwrite<char[]>(capacity_ * head_stride)) {
   assert(capacity >= 1);
 }
 
@@ -46,37 +46,70 @@ void grid_chunk::compute(const grid_inputs& in, background_cursor& interpolation
   } else {
     std::fill_n(background_.get(), count_, 0.0f);
   }
-  for (std::size_t k = 0; k < count_; ++k) format_f15_5(tth_[k], tth_fields_.get() + 15 * k);
+  char* heads = heads_.get();
+  for (std::size_t k = 0; k < count_; ++k) {
+    heads[head_stride * k] = ' ';
+    heads[head_stride * k + 1] = ' ';
+    heads[head_stride * k + 18] = ' ';
+  }
+  format_f15_5_fields(in.fields, tth_.get(), count_, heads + 2, head_stride, ' ');
 }
+
+namespace {
+
+// Values go to the lines in batches: computed first, in a loop of their own, then formatted
+// together.
+constexpr std::size_t batch_points = 256;
+
+// The lines of the chunk's points first .. first + n - 1 with the given values.
+char* put_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t first,
+                const float* values, std::size_t n, char* out) {
+  for (std::size_t k = 0; k < n; ++k) {
+    char* line = out + k * data_line_length;
+    std::memcpy(line, chunk.line_head(first + k), grid_chunk::head_stride);
+    line[data_line_length - 1] = '\n';
+  }
+  // Each field is followed by the CR of its line.
+  format_f15_5_fields(in.fields, values, n, out + 19, data_line_length, '\r');
+  return out + n * data_line_length;
+}
+
+// For every batch of the chunk's points, fills values[0 .. n - 1] with value_of(k) for the
+// points first .. first + n - 1, then writes their lines.
+template <typename Value>
+char* put_chunk_lines(const grid_inputs& in, const grid_chunk& chunk, char* out, Value value_of) {
+  float values[batch_points];
+  for (std::size_t first = 0; first < chunk.count(); first += batch_points) {
+    const std::size_t n = std::min(batch_points, chunk.count() - first);
+    for (std::size_t k = 0; k < n; ++k) values[k] = value_of(first + k);
+    out = put_lines(in, chunk, first, values, n, out);
+  }
+  return out;
+}
+
+}  // namespace
 
 char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
                            char* out) {
   assert(j < in.n_refl);
   const profile_coefficients& peak = in.peaks[j];
-  for (std::size_t k = 0; k < chunk.count(); ++k) {
+  return put_chunk_lines(in, chunk, out, [&](std::size_t k) {
     const double v = calcul_profil(peak, chunk.tth(k));
-    const double bkg = static_cast<double>(chunk.background(k));
-    out = put_data_line(out, chunk.tth_field(k), static_cast<float>(v + bkg));
-  }
-  return out;
+    return static_cast<float>(v + static_cast<double>(chunk.background(k)));
+  });
 }
 
-char* put_background_lines(const grid_chunk& chunk, char* out) {
-  for (std::size_t k = 0; k < chunk.count(); ++k) {
-    out = put_data_line(out, chunk.tth_field(k), chunk.background(k));
-  }
-  return out;
+char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  return put_chunk_lines(in, chunk, out, [&](std::size_t k) { return chunk.background(k); });
 }
 
 char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
-  for (std::size_t k = 0; k < chunk.count(); ++k) {
+  return put_chunk_lines(in, chunk, out, [&](std::size_t k) {
     const float tth = chunk.tth(k);
     double peak_sum = 0.0;
     for (std::size_t j = 0; j < in.n_refl; ++j) peak_sum += calcul_profil(in.peaks[j], tth);
-    const double bkg = static_cast<double>(chunk.background(k));
-    out = put_data_line(out, chunk.tth_field(k), static_cast<float>(peak_sum + bkg));
-  }
-  return out;
+    return static_cast<float>(peak_sum + static_cast<double>(chunk.background(k)));
+  });
 }
 
 }  // namespace tamrix

@@ -16,6 +16,7 @@
 #include "compute/background.h"
 #include "compute/profile.h"
 #include "records/run_settings.h"
+#include "text/f15_5_fields.h"
 
 namespace tamrix {
 
@@ -26,6 +27,8 @@ struct grid_inputs {
   const background_point_table& points;
   std::array<profile_coefficients, max_reflections> peaks{};
   std::size_t n_refl = 0;
+  // How the number fields are formatted: every variant gives the same bytes.
+  field_variant fields = fastest_variant();
 };
 
 [[nodiscard]] grid_inputs grid_inputs_of(const run_settings& settings,
@@ -33,7 +36,7 @@ struct grid_inputs {
                                          const background_point_table& points);
 
 // The shared part of the lines of grid points first .. last: each point's 2theta, background
-// and formatted 2theta field.
+// and line head (two blanks, the 2theta field, two blanks).
 class grid_chunk {
  public:
   // Room for `capacity` points (at least 1).
@@ -49,7 +52,11 @@ class grid_chunk {
   [[nodiscard]] std::size_t count() const { return count_; }
   [[nodiscard]] float tth(std::size_t k) const { return tth_[k]; }
   [[nodiscard]] float background(std::size_t k) const { return background_[k]; }
-  [[nodiscard]] const char* tth_field(std::size_t k) const { return tth_fields_.get() + 15 * k; }
+  // The 19 characters of point k's line before its value, followed by one more byte.
+  [[nodiscard]] const char* line_head(std::size_t k) const {
+    return heads_.get() + head_stride * k;
+  }
+  static constexpr std::size_t head_stride = 20;
 
  private:
   std::size_t capacity_;
@@ -57,7 +64,7 @@ class grid_chunk {
   std::size_t count_ = 0;
   std::unique_ptr<float[]> tth_;
   std::unique_ptr<float[]> background_;
-  std::unique_ptr<char[]> tth_fields_;
+  std::unique_ptr<char[]> heads_;
 };
 
 // The lines of the chunk's points for one file, written from `out` on (count() data lines);
@@ -66,7 +73,7 @@ class grid_chunk {
 char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
                            char* out);
 // The background curve file: the background.
-char* put_background_lines(const grid_chunk& chunk, char* out);
+char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char* out);
 // The pattern file: the sum of every contribution, in table order, plus the background, added
 // once after the sum.
 char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out);

@@ -198,7 +198,7 @@ std::size_t put_item_lines(const shared_work& work, thread_lines& memory, const 
   if (item.slot < plan.n_per_reflection) {
     end = put_reflection_lines(work.in, chunk, item.slot, out);
   } else if (item.slot == plan.background_slot()) {
-    end = put_background_lines(chunk, out);
+    end = put_background_lines(work.in, chunk, out);
   } else {
     end = put_pattern_lines(work.in, chunk, out);
   }

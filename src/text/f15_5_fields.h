@@ -1,0 +1,39 @@
+#pragma once
+// Many F(15.5) fields at once: the same characters as format_f15_5 for each value, from
+// integer arithmetic that several values share. The data lines of a run are almost all of
+// values below 10^4 in magnitude, whose field is nine digits (four before the point, five
+// after); those are computed for a group of values side by side, in vector registers where the
+// processor has them, and every other value (10^4 and above, NaN, Inf) by format_f15_5.
+//
+// Which vector instructions are used is chosen when the program runs, so that one binary runs
+// on any x86-64 processor. Every variant gives the same bytes; format_f15_5 is the reference.
+
+#include <cstddef>
+#include <string_view>
+
+namespace tamrix {
+
+// The ways of formatting many fields, from the reference on.
+enum class field_variant {
+  one_by_one,  // format_f15_5 for each value: the reference
+  portable,    // one value at a time, its digits computed side by side in one 64-bit word
+  avx2,        // four values at a time
+  avx512,      // eight values at a time
+};
+
+// Whether this processor can run the variant.
+[[nodiscard]] bool variant_available(field_variant variant);
+// The fastest variant this processor runs, chosen once.
+[[nodiscard]] field_variant fastest_variant();
+[[nodiscard]] std::string_view variant_name(field_variant variant);
+
+// For i < n: the field of x[i] at out + i * stride (15 characters), followed by the byte
+// `after` (out + i * stride + 15). Contract: stride >= 16; the fields do not overlap x.
+void format_f15_5_fields(const float* x, std::size_t n, char* out, std::size_t stride, char after);
+
+// The same with a given variant, for the tests and the benchmarks. Contract: the processor
+// runs it (variant_available).
+void format_f15_5_fields(field_variant variant, const float* x, std::size_t n, char* out,
+                         std::size_t stride, char after);
+
+}  // namespace tamrix

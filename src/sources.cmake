@@ -1,5 +1,6 @@
 # The sources of tamrix_core, the program without its main(); the fuzzers compile them too.
 set(tamrix_core_sources
+  src/base/cpu_level.cpp
   src/base/file_status.cpp
   src/base/system_io.cpp
   src/base/terminal.cpp

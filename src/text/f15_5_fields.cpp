@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/cpu_level.h"
 #include "text/fixed_format.h"
 
 namespace tamrix {
@@ -155,22 +156,14 @@ void format_portable(const float* x, std::size_t n, char* out, std::size_t strid
   format_all<1>(x, n, out, stride, after);
 }
 
-[[gnu::target("avx2")]] void format_avx2(const float* x, std::size_t n, char* out,
-                                         std::size_t stride, char after) {
+[[gnu::target("avx2,fma,bmi2")]] void format_avx2(const float* x, std::size_t n, char* out,
+                                                  std::size_t stride, char after) {
   format_all<4>(x, n, out, stride, after);
 }
 
-[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] void format_avx512(const float* x,
-                                                                         std::size_t n, char* out,
-                                                                         std::size_t stride,
-                                                                         char after) {
+[[gnu::target("avx2,fma,bmi2,avx512f,avx512dq,avx512bw,avx512vl")]] void format_avx512(
+    const float* x, std::size_t n, char* out, std::size_t stride, char after) {
   format_all<8>(x, n, out, stride, after);
-}
-
-field_variant detect_fastest() {
-  if (variant_available(field_variant::avx512)) return field_variant::avx512;
-  if (variant_available(field_variant::avx2)) return field_variant::avx2;
-  return field_variant::portable;
 }
 
 }  // namespace
@@ -181,17 +174,23 @@ bool variant_available(field_variant variant) {
     case field_variant::portable:
       return true;
     case field_variant::avx2:
-      return __builtin_cpu_supports("avx2");
+      return cpu_runs(cpu_level::avx2);
     case field_variant::avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+      return cpu_runs(cpu_level::avx512);
   }
   return false;
 }
 
 field_variant fastest_variant() {
-  static const field_variant fastest = detect_fastest();
-  return fastest;
+  switch (fastest_cpu_level()) {
+    case cpu_level::avx512:
+      return field_variant::avx512;
+    case cpu_level::avx2:
+      return field_variant::avx2;
+    case cpu_level::baseline:
+      break;
+  }
+  return field_variant::portable;
 }
 
 std::string_view variant_name(field_variant variant) {

@@ -2,6 +2,7 @@
 set(tamrix_core_sources
   src/base/cpu_level.cpp
   src/base/file_status.cpp
+  src/base/populated_memory.cpp
   src/base/system_io.cpp
   src/base/terminal.cpp
   src/compute/background.cpp

@@ -20,9 +20,10 @@ grid_inputs grid_inputs_of(const run_settings& settings, const reflection_table&
 
 grid_chunk::grid_chunk(std::int32_t capacity)
     : capacity_(static_cast<std::size_t>(capacity)),
-      tth_(std::make_unique_for_overwrite<float[]>(capacity_)),
-      background_(std::make_unique_for_overwrite<float[]>(capacity_)),
-      heads_(std::make_unique_for_overwrite<char[]>(capacity_ * head_stride)) {
+      memory_(capacity_ * (2 * sizeof(float) + head_stride)),
+      tth_(reinterpret_cast<float*>(memory_.data())),
+      background_(tth_ + capacity_),
+      heads_(reinterpret_cast<char*>(background_ + capacity_)) {
   assert(capacity >= 1);
 }
 
@@ -42,17 +43,17 @@ void grid_chunk::compute(const grid_inputs& in, background_cursor& interpolation
   if (settings.back_type == back_type_points) {
     for (std::size_t k = 0; k < count_; ++k) background_[k] = interpolation.at(tth_[k]);
   } else if (settings.back_type == back_type_polynomial) {
-    polynomial_backgrounds(settings, tth_.get(), background_.get(), count_);
+    polynomial_backgrounds(settings, tth_, background_, count_);
   } else {
-    std::fill_n(background_.get(), count_, 0.0f);
+    std::fill_n(background_, count_, 0.0f);
   }
-  char* heads = heads_.get();
+  char* heads = heads_;
   for (std::size_t k = 0; k < count_; ++k) {
     heads[head_stride * k] = ' ';
     heads[head_stride * k + 1] = ' ';
     heads[head_stride * k + 18] = ' ';
   }
-  format_f15_5_fields(in.fields, tth_.get(), count_, heads + 2, head_stride, ' ');
+  format_f15_5_fields(in.fields, tth_, count_, heads + 2, head_stride, ' ');
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/populated_memory.h"
 #include "compute/background.h"
 #include "compute/profile.h"
 #include "records/run_settings.h"
@@ -53,18 +54,17 @@ class grid_chunk {
   [[nodiscard]] float tth(std::size_t k) const { return tth_[k]; }
   [[nodiscard]] float background(std::size_t k) const { return background_[k]; }
   // The 19 characters of point k's line before its value, followed by one more byte.
-  [[nodiscard]] const char* line_head(std::size_t k) const {
-    return heads_.get() + head_stride * k;
-  }
+  [[nodiscard]] const char* line_head(std::size_t k) const { return heads_ + head_stride * k; }
   static constexpr std::size_t head_stride = 20;
 
  private:
   std::size_t capacity_;
   std::int32_t first_ = 0;
   std::size_t count_ = 0;
-  std::unique_ptr<float[]> tth_;
-  std::unique_ptr<float[]> background_;
-  std::unique_ptr<char[]> heads_;
+  populated_memory memory_;
+  float* tth_;
+  float* background_;
+  char* heads_;
 };
 
 // The lines of the chunk's points for one file, written from `out` on (count() data lines);

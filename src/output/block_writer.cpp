@@ -11,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/populated_memory.h"
 #include "base/system_io.h"
 #include "compute/background.h"
 #include "compute/grid_lines.h"
@@ -87,37 +89,38 @@ work_item item_at(const block_plan& plan, std::int64_t i) {
 
 // One thread's memory: the shared values of the two chunks of a pair, each with its own cursor
 // over the background points (each sees its chunks in increasing order), and the lines of the
-// one file being written.
+// one file being written. A chunk's memory is made when the thread first needs it: a thread
+// that keeps to its own chunk of each pair never makes the other's.
 class thread_lines {
  public:
   explicit thread_lines(const block_plan& plan, const grid_inputs& in)
-      : chunks_{grid_chunk(plan.chunk_points), grid_chunk(plan.chunk_points)},
-        interpolation_{background_cursor(in.points), background_cursor(in.points)},
-        lines_(std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(plan.chunk_points) *
-                                                      data_line_length)) {}
+      : interpolation_{background_cursor(in.points), background_cursor(in.points)},
+        lines_(static_cast<std::size_t>(plan.chunk_points) * data_line_length) {}
   thread_lines(const thread_lines&) = delete;
   thread_lines& operator=(const thread_lines&) = delete;
 
   // The chunk's shared values, computed unless this thread holds them already.
   const grid_chunk& chunk(const grid_inputs& in, const block_plan& plan, std::int32_t index) {
     const auto parity = static_cast<std::size_t>(index % 2);
+    std::optional<grid_chunk>& chunk = chunks_[parity];
+    if (!chunk) chunk.emplace(plan.chunk_points);
     if (computed_[parity] != index) {
       const std::int32_t npts = in.settings.npts;
       const std::int32_t first = 1 + index * plan.chunk_points;
       // Formed so that no sum passes npts, which may be as large as 2^31 - 1.
       const std::int32_t last = std::min(npts - first, plan.chunk_points - 1) + first;
-      chunks_[parity].compute(in, interpolation_[parity], first, last);
+      chunk->compute(in, interpolation_[parity], first, last);
       computed_[parity] = index;
     }
-    return chunks_[parity];
+    return *chunk;
   }
-  [[nodiscard]] char* lines() const { return lines_.get(); }
+  [[nodiscard]] char* lines() const { return lines_.data(); }
 
  private:
-  std::array<grid_chunk, 2> chunks_;
+  std::array<std::optional<grid_chunk>, 2> chunks_;
   std::array<background_cursor, 2> interpolation_;
   std::array<std::int32_t, 2> computed_{-1, -1};
-  std::unique_ptr<char[]> lines_;
+  populated_memory lines_;
 };
 
 // The first write that failed, in the order of one thread writing the grid: the lowest

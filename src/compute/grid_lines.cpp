@@ -75,14 +75,15 @@ char* put_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t firs
   return out + n * data_line_length;
 }
 
-// For every batch of the chunk's points, fills values[0 .. n - 1] with value_of(k) for the
-// points first .. first + n - 1, then writes their lines.
-template <typename Value>
-char* put_chunk_lines(const grid_inputs& in, const grid_chunk& chunk, char* out, Value value_of) {
+// For every batch of the chunk's points first .. first + n - 1, fills values[0 .. n - 1] with
+// put_values(first, n, values), then writes their lines.
+template <typename Values>
+char* put_chunk_lines(const grid_inputs& in, const grid_chunk& chunk, char* out,
+                      Values put_values) {
   float values[batch_points];
   for (std::size_t first = 0; first < chunk.count(); first += batch_points) {
     const std::size_t n = std::min(batch_points, chunk.count() - first);
-    for (std::size_t k = 0; k < n; ++k) values[k] = value_of(first + k);
+    put_values(first, n, values);
     out = put_lines(in, chunk, first, values, n, out);
   }
   return out;
@@ -94,22 +95,34 @@ char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::
                            char* out) {
   assert(j < in.n_refl);
   const profile_coefficients& peak = in.peaks[j];
-  return put_chunk_lines(in, chunk, out, [&](std::size_t k) {
-    const double v = calcul_profil(peak, chunk.tth(k));
-    return static_cast<float>(v + static_cast<double>(chunk.background(k)));
+  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+    double v[batch_points];
+    profile_values(peak, chunk.tth_values() + first, v, n);
+    for (std::size_t k = 0; k < n; ++k) {
+      values[k] = static_cast<float>(v[k] + static_cast<double>(chunk.background(first + k)));
+    }
   });
 }
 
 char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
-  return put_chunk_lines(in, chunk, out, [&](std::size_t k) { return chunk.background(k); });
+  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+    for (std::size_t k = 0; k < n; ++k) values[k] = chunk.background(first + k);
+  });
 }
 
 char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
-  return put_chunk_lines(in, chunk, out, [&](std::size_t k) {
-    const float tth = chunk.tth(k);
-    double peak_sum = 0.0;
-    for (std::size_t j = 0; j < in.n_refl; ++j) peak_sum += calcul_profil(in.peaks[j], tth);
-    return static_cast<float>(peak_sum + static_cast<double>(chunk.background(k)));
+  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+    // Each point's contributions are summed in table order, from 0.
+    double peak_sum[batch_points] = {};
+    double v[batch_points];
+    for (std::size_t j = 0; j < in.n_refl; ++j) {
+      profile_values(in.peaks[j], chunk.tth_values() + first, v, n);
+      for (std::size_t k = 0; k < n; ++k) peak_sum[k] += v[k];
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      values[k] =
+          static_cast<float>(peak_sum[k] + static_cast<double>(chunk.background(first + k)));
+    }
   });
 }
 

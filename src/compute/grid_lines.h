@@ -53,6 +53,7 @@ class grid_chunk {
   [[nodiscard]] std::size_t count() const { return count_; }
   [[nodiscard]] float tth(std::size_t k) const { return tth_[k]; }
   [[nodiscard]] float background(std::size_t k) const { return background_[k]; }
+  [[nodiscard]] const float* tth_values() const { return tth_; }
   // The 19 characters of point k's line before its value, followed by one more byte.
   [[nodiscard]] const char* line_head(std::size_t k) const { return heads_ + head_stride * k; }
   static constexpr std::size_t head_stride = 20;

@@ -140,13 +140,13 @@ TEST_P(fields, random_values_give_the_bytes_of_format_f15_5) {
 }
 
 INSTANTIATE_TEST_SUITE_P(variants, fields,
-                         ::testing::Values(field_variant::one_by_one, field_variant::portable,
-                                           field_variant::avx2, field_variant::avx512),
+                         ::testing::Values(field_variant::one_by_one, field_variant::avx512),
                          [](const auto& test) { return std::string(variant_name(test.param)); });
 
-TEST(fields, the_fastest_variant_runs_here) {
-  EXPECT_TRUE(variant_available(fastest_variant()));
-  EXPECT_NE(fastest_variant(), field_variant::one_by_one);
+TEST(fields, the_run_uses_avx512_exactly_where_the_processor_has_it) {
+  EXPECT_EQ(fastest_variant(), variant_available(field_variant::avx512)
+                                   ? field_variant::avx512
+                                   : field_variant::one_by_one);
 }
 
 }  // namespace

@@ -11,16 +11,6 @@
 namespace tamrix {
 namespace {
 
-// Lanes of 64 bits; the same code runs on one lane (a plain 64-bit word) or on four or eight.
-// The digit steps look at the lanes as 32- and 16-bit halves, whose products stay within them.
-template <int lanes>
-struct lane_types {
-  __extension__ typedef std::uint64_t u64 __attribute__((vector_size(8 * lanes)));
-  __extension__ typedef std::uint32_t u32 __attribute__((vector_size(4 * lanes)));
-  __extension__ typedef std::uint32_t u32x2 __attribute__((vector_size(8 * lanes)));
-  __extension__ typedef std::uint16_t u16x4 __attribute__((vector_size(8 * lanes)));
-};
-
 // 10^4 as a float's bits: every value below it in magnitude takes the shared path.
 constexpr std::uint64_t ten_thousand_bits = 0x461C'4000u;
 static_assert(std::bit_cast<std::uint32_t>(1.0e4f) == ten_thousand_bits);
@@ -48,6 +38,34 @@ static_assert(divides_exactly(by_10, 10, 10, 100));
 static_assert(by_100000 * 999999999u >> 47 < 10000 && by_100 * 9999u < (1ull << 32) &&
               by_10 * 99u < (1u << 16));
 
+// Lanes of 64 bits, also seen as 32- and 16-bit halves for the digit steps, whose products
+// stay within them. Eight lanes fill an AVX-512 register. (The same code on four lanes for
+// AVX2, or on one 64-bit word with masks for the halves, was measured no faster than
+// format_f15_5: without AVX-512 the 64-bit products are long sequences of shifts and adds.)
+template <int lanes>
+struct lane_types {
+  __extension__ typedef std::uint64_t u64 __attribute__((vector_size(8 * lanes)));
+  __extension__ typedef std::uint32_t u32 __attribute__((vector_size(4 * lanes)));
+  __extension__ typedef std::uint32_t u32x2 __attribute__((vector_size(8 * lanes)));
+  __extension__ typedef std::uint16_t u16x4 __attribute__((vector_size(8 * lanes)));
+};
+// Four decimal digits in each 32-bit half of every lane (each half below 10^4) as bytes, the
+// first digit in the lowest byte (the first in memory): hundreds and the rest in 16-bit
+// quarters, then tens and units in bytes.
+// (Vectors go by reference: a vector argument or result would change with the target.)
+template <int lanes>
+[[gnu::always_inline]] inline void four_digit_halves(const typename lane_types<lanes>::u64& quads,
+                                                     typename lane_types<lanes>::u64& digits) {
+  using u64 = typename lane_types<lanes>::u64;
+  using u32x2 = typename lane_types<lanes>::u32x2;
+  using u16x4 = typename lane_types<lanes>::u16x4;
+  const auto halves = (u32x2)quads;
+  const u32x2 hundreds = (halves * by_100) >> 20;
+  const auto pairs = (u16x4)(hundreds | ((halves - hundreds * 100u) << 16));
+  const auto tens = (u16x4)((pairs * by_10) >> 10);
+  digits = (u64)(tens | (u16x4)((pairs - tens * 10u) << 8));
+}
+
 // The fields of x[0] .. x[lanes - 1]. Each value below 10^4 in magnitude is m * 2^-s with
 // m < 2^24 and 10 <= s <= 149; its field is round(|x| 10^5), an exact half going up, as
 // hi (the integer part, < 10^4) and five decimals, the first one d1 and then r (< 10^4).
@@ -57,10 +75,7 @@ template <int lanes>
 [[gnu::always_inline]] inline unsigned format_group(const float* x, char* out, std::size_t stride,
                                                     char after) {
   using u64 = typename lane_types<lanes>::u64;
-  using u32 = typename lane_types<lanes>::u32;
-  using u32x2 = typename lane_types<lanes>::u32x2;
-  using u16x4 = typename lane_types<lanes>::u16x4;
-  u32 bits32;
+  typename lane_types<lanes>::u32 bits32;
   std::memcpy(&bits32, x, sizeof bits32);
   const u64 bits = __builtin_convertvector(bits32, u64);
   const u64 magnitude = bits & 0x7FFF'FFFFu;
@@ -74,7 +89,7 @@ template <int lanes>
   u64 s = 150u - (biased | (1u - normal));  // 150 - max(biased, 1)
   // From s = 62 on the result is 0 whatever s is (m 10^5 < 2^41): stopping there keeps every
   // shift below 64.
-  s = s - ((s - 62u) & (u64)(s > 62u));
+  s = s - ((s - 62u) & (0u - ((u64)(s > 62u) & 1u)));
   const u64 scaled = m * 100000u;
   const u64 n = (scaled + ((u64{} + 1u) << (s - 1u))) >> s;
   const u64 minus = negative & ((u64)(n != 0) & 1u);
@@ -83,13 +98,8 @@ template <int lanes>
   const u64 lo = n - hi * 100000u;
   const u64 d1 = (lo * by_10000) >> 30;
   const u64 r = lo - d1 * 10000u;
-  // Four digits in each 32-bit half: hundreds and the rest in 16-bit quarters, then tens and
-  // units in bytes, the first digit in the lowest byte (the first in memory).
-  const u32x2 quads = (u32x2)(hi | (r << 32));
-  const u32x2 hundreds = (quads * by_100) >> 20;
-  const u16x4 pairs = (u16x4)(hundreds | ((quads - hundreds * 100u) << 16));
-  const u16x4 tens = (u16x4)((pairs * by_10) >> 10);
-  const u64 digits = (u64)(tens | (u16x4)((pairs - tens * 10u) << 8));
+  u64 digits;
+  four_digit_halves<lanes>(hi | (r << 32), digits);
 
   // Field positions 4 .. 8: a blank, then the integer digits; the leading zeros of the integer
   // part (all but its last digit when it is 0) and the place before them become blanks, and
@@ -152,15 +162,6 @@ void format_one_by_one(const float* x, std::size_t n, char* out, std::size_t str
   }
 }
 
-void format_portable(const float* x, std::size_t n, char* out, std::size_t stride, char after) {
-  format_all<1>(x, n, out, stride, after);
-}
-
-[[gnu::target("avx2,fma,bmi2")]] void format_avx2(const float* x, std::size_t n, char* out,
-                                                  std::size_t stride, char after) {
-  format_all<4>(x, n, out, stride, after);
-}
-
 [[gnu::target("avx2,fma,bmi2,avx512f,avx512dq,avx512bw,avx512vl")]] void format_avx512(
     const float* x, std::size_t n, char* out, std::size_t stride, char after) {
   format_all<8>(x, n, out, stride, after);
@@ -171,10 +172,7 @@ void format_portable(const float* x, std::size_t n, char* out, std::size_t strid
 bool variant_available(field_variant variant) {
   switch (variant) {
     case field_variant::one_by_one:
-    case field_variant::portable:
       return true;
-    case field_variant::avx2:
-      return cpu_runs(cpu_level::avx2);
     case field_variant::avx512:
       return cpu_runs(cpu_level::avx512);
   }
@@ -182,25 +180,14 @@ bool variant_available(field_variant variant) {
 }
 
 field_variant fastest_variant() {
-  switch (fastest_cpu_level()) {
-    case cpu_level::avx512:
-      return field_variant::avx512;
-    case cpu_level::avx2:
-      return field_variant::avx2;
-    case cpu_level::baseline:
-      break;
-  }
-  return field_variant::portable;
+  return fastest_cpu_level() == cpu_level::avx512 ? field_variant::avx512
+                                                  : field_variant::one_by_one;
 }
 
 std::string_view variant_name(field_variant variant) {
   switch (variant) {
     case field_variant::one_by_one:
       return "one_by_one";
-    case field_variant::portable:
-      return "portable";
-    case field_variant::avx2:
-      return "avx2";
     case field_variant::avx512:
       return "avx512";
   }
@@ -213,12 +200,6 @@ void format_f15_5_fields(field_variant variant, const float* x, std::size_t n, c
   switch (variant) {
     case field_variant::one_by_one:
       format_one_by_one(x, n, out, stride, after);
-      return;
-    case field_variant::portable:
-      format_portable(x, n, out, stride, after);
-      return;
-    case field_variant::avx2:
-      format_avx2(x, n, out, stride, after);
       return;
     case field_variant::avx512:
       format_avx512(x, n, out, stride, after);

@@ -1,12 +1,12 @@
 #pragma once
-// Many F(15.5) fields at once: the same characters as format_f15_5 for each value, from
-// integer arithmetic that several values share. The data lines of a run are almost all of
-// values below 10^4 in magnitude, whose field is nine digits (four before the point, five
-// after); those are computed for a group of values side by side, in vector registers where the
-// processor has them, and every other value (10^4 and above, NaN, Inf) by format_f15_5.
+// Many F(15.5) fields at once: the same characters as format_f15_5 for each value. The data
+// lines of a run are almost all of values below 10^4 in magnitude, whose field is nine digits
+// (four before the point, five after); where the processor has AVX-512, those are computed for
+// eight values side by side, and every other value (10^4 and above, NaN, Inf) by
+// format_f15_5; elsewhere every field is format_f15_5's.
 //
-// Which vector instructions are used is chosen when the program runs, so that one binary runs
-// on any x86-64 processor. Every variant gives the same bytes; format_f15_5 is the reference.
+// Whether AVX-512 is used is decided when the program runs, so that one binary runs on any
+// x86-64 processor. Every variant gives the same bytes; format_f15_5 is the reference.
 
 #include <cstddef>
 #include <string_view>
@@ -16,8 +16,6 @@ namespace tamrix {
 // The ways of formatting many fields, from the reference on.
 enum class field_variant {
   one_by_one,  // format_f15_5 for each value: the reference
-  portable,    // one value at a time, its digits computed side by side in one 64-bit word
-  avx2,        // four values at a time
   avx512,      // eight values at a time
 };
 

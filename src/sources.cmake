@@ -10,6 +10,7 @@ set(tamrix_core_sources
   src/compute/grid_lines.cpp
   src/compute/profile.cpp
   src/files/file_lookup.cpp
+  src/files/old_contents.cpp
   src/files/output_file.cpp
   src/files/temporary_files.cpp
   src/input/background_points.cpp

@@ -59,8 +59,9 @@ void grid_chunk::compute(const grid_inputs& in, background_cursor& interpolation
 namespace {
 
 // Values go to the lines in batches: computed first, in a loop of their own, then formatted
-// together.
-constexpr std::size_t batch_points = 256;
+// together. The batches are small, so that the stack stays shallow: a run near its memory
+// limit must stop with a message rather than fault while growing its stack.
+constexpr std::size_t batch_points = 64;
 
 // The lines of the chunk's points first .. first + n - 1 with the given values.
 char* put_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t first,

@@ -1,7 +1,5 @@
 #include "output/block_writer.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "base/populated_memory.h"
+#include "base/quiet_thread.h"
 #include "base/system_io.h"
 #include "compute/background.h"
 #include "compute/grid_lines.h"
@@ -278,25 +277,6 @@ block_plan plan_blocks(const run_settings& settings, [[maybe_unused]] std::size_
   plan.n_items =
       plan.writes_in_turn ? plan.n_chunks * n_files : (plan.n_chunks + 1) / 2 * 2 * n_files;
   return plan;
-}
-
-// Starts `work` on a thread that takes no signals, so that an interrupt always reaches the
-// thread that holds it back while naming a temporary file. A thread that cannot be started
-// throws std::system_error, with this thread's mask restored.
-template <typename Work>
-std::jthread start_without_signals(Work work) {
-  sigset_t all;
-  sigset_t saved;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &saved);
-  try {
-    std::jthread thread(std::move(work));
-    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    return thread;
-  } catch (...) {
-    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    throw;
-  }
 }
 
 // One more helper writing items with its own memory; false when no memory or thread for it

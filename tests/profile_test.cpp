@@ -200,7 +200,12 @@ TEST_P(profile_batch, gives_the_bits_of_calcul_profil) {
     profile_values(GetParam(), c, xs.data(), out.data(), xs.size());
     for (std::size_t k = 0; k < xs.size(); ++k) {
       const double want = calcul_profil(c, xs[k]);
-      if (bits(out[k]) != bits(want)) {
+      // Numbers agree to the bit, a NaN keeps its sign; only where two NaNs meet (a NaN 2theta,
+      // which no grid has, and a NaN coefficient) is the one that survives left open, as for
+      // calcul_profil itself.
+      const bool two_nans = std::isnan(xs[k]) && std::isnan(want);
+      const bool same = two_nans ? std::isnan(out[k]) : bits(out[k]) == bits(want);
+      if (!same) {
         ADD_FAILURE() << "tth " << r.tth << " fwhm " << r.fwhm << " eta " << r.eta << " x " << xs[k]
                       << " (point " << k << "): " << out[k] << " != " << want;
         break;

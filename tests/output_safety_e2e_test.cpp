@@ -289,9 +289,6 @@ TEST(output_safety, without_proc_named_temporaries_replace_the_outputs_and_never
   GTEST_SKIP() << "the leak checker of the address sanitizer cannot run without /proc";
 #endif
   if (!running_as_root()) GTEST_SKIP() << "hiding /proc needs a mount namespace, made as root";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the leak sanitizer ends a program that cannot read /proc";
-#endif
   const std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.01\n10 100 0.1 0.5\n20 50 0.1 0.5\n";
   const std::map<std::string, std::string> old_files = {{"tamrix.xy", "old pattern\n"},
                                                         {"tamrix_01.xy", "old first reflection\n"},

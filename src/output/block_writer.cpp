@@ -86,39 +86,65 @@ work_item item_at(const block_plan& plan, std::int64_t i) {
   return item;
 }
 
-// One thread's memory: the shared values of the two chunks of a pair, each with its own cursor
-// over the background points (each sees its chunks in increasing order), and the lines of the
-// one file being written. A chunk's memory is made when the thread first needs it: a thread
-// that keeps to its own chunk of each pair never makes the other's.
+// One thread's memory: the shared values of up to two chunks (the two of a pair), each with
+// its own cursor over the background points, and the lines of the one file being written. The
+// first chunk's memory is made with the thread's, where a failure is reported; the second's
+// only when the thread first needs it, and a thread that cannot have it makes do with the
+// first, computing each chunk again when it comes back to it.
 class thread_lines {
  public:
   explicit thread_lines(const block_plan& plan, const grid_inputs& in)
-      : interpolation_{background_cursor(in.points), background_cursor(in.points)},
+      : chunk_points_(plan.chunk_points),
+        slots_{chunk_slot{std::optional<grid_chunk>(std::in_place, plan.chunk_points),
+                          background_cursor(in.points)},
+               chunk_slot{std::nullopt, background_cursor(in.points)}},
         lines_(static_cast<std::size_t>(plan.chunk_points) * data_line_length) {}
   thread_lines(const thread_lines&) = delete;
   thread_lines& operator=(const thread_lines&) = delete;
 
   // The chunk's shared values, computed unless this thread holds them already.
-  const grid_chunk& chunk(const grid_inputs& in, const block_plan& plan, std::int32_t index) {
-    const auto parity = static_cast<std::size_t>(index % 2);
-    std::optional<grid_chunk>& chunk = chunks_[parity];
-    if (!chunk) chunk.emplace(plan.chunk_points);
-    if (computed_[parity] != index) {
-      const std::int32_t npts = in.settings.npts;
-      const std::int32_t first = 1 + index * plan.chunk_points;
-      // Formed so that no sum passes npts, which may be as large as 2^31 - 1.
-      const std::int32_t last = std::min(npts - first, plan.chunk_points - 1) + first;
-      chunk->compute(in, interpolation_[parity], first, last);
-      computed_[parity] = index;
+  const grid_chunk& chunk(const grid_inputs& in, std::int32_t index) {
+    for (const chunk_slot& slot : slots_) {
+      if (slot.chunk && slot.computed == index) return *slot.chunk;
     }
-    return *chunk;
+    chunk_slot& slot = slot_for(index);
+    const std::int32_t npts = in.settings.npts;
+    const std::int32_t first = 1 + index * chunk_points_;
+    // Formed so that no sum passes npts, which may be as large as 2^31 - 1.
+    const std::int32_t last = std::min(npts - first, chunk_points_ - 1) + first;
+    slot.chunk->compute(in, slot.interpolation, first, last);
+    slot.computed = index;
+    return *slot.chunk;
   }
   [[nodiscard]] char* lines() const { return lines_.data(); }
 
  private:
-  std::array<std::optional<grid_chunk>, 2> chunks_;
-  std::array<background_cursor, 2> interpolation_;
-  std::array<std::int32_t, 2> computed_{-1, -1};
+  struct chunk_slot {
+    std::optional<grid_chunk> chunk;
+    background_cursor interpolation;
+    std::int32_t computed = -1;
+  };
+
+  // The first slot while it is unused, then the one that last held a chunk of the same parity
+  // (whose cursor then moves forward), then a second one if it can be had.
+  chunk_slot& slot_for(std::int32_t index) {
+    if (slots_[0].computed < 0) return slots_[0];
+    for (chunk_slot& slot : slots_) {
+      if (slot.chunk && slot.computed % 2 == index % 2) return slot;
+    }
+    if (!slots_[1].chunk) {
+      try {
+        slots_[1].chunk.emplace(chunk_points_);
+        return slots_[1];
+      } catch (const std::bad_alloc&) {
+        // No memory for a second chunk: the first serves both.
+      }
+    }
+    return slots_[0];
+  }
+
+  std::int32_t chunk_points_;
+  std::array<chunk_slot, 2> slots_;
   populated_memory lines_;
 };
 
@@ -194,7 +220,7 @@ struct shared_work {
 // The item's lines, formatted into the thread's memory; returns their size in bytes.
 std::size_t put_item_lines(const shared_work& work, thread_lines& memory, const work_item& item) {
   const block_plan& plan = work.plan;
-  const grid_chunk& chunk = memory.chunk(work.in, plan, item.chunk);
+  const grid_chunk& chunk = memory.chunk(work.in, item.chunk);
   char* const out = memory.lines();
   const char* end = nullptr;
   if (item.slot < plan.n_per_reflection) {

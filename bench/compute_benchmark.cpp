@@ -67,6 +67,39 @@ void BM_profile_far_exp_every_time(benchmark::State& state) {
   run_profile<plain_profile>(state, 40.0f, 0.01f);
 }
 
+// The batch form the grid loop uses, at each level of vector instructions.
+template <cpu_level level>
+void run_profile_batch(benchmark::State& state, float from, float step) {
+  if (!cpu_runs(level)) {
+    state.SkipWithError("this processor cannot run the level");
+    return;
+  }
+  const profile_coefficients c = profile_coefficients_of(bench_peak());
+  const std::vector<float> xs = sweep(from, step);
+  std::vector<double> out(xs.size());
+  for (auto _ : state) {
+    profile_values(level, c, xs.data(), out.data(), xs.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * sweep_points);
+}
+
+template <cpu_level level>
+void BM_profile_batch_near(benchmark::State& state) {
+  run_profile_batch<level>(state, 29.94f, 1.2e-4f);
+}
+template <cpu_level level>
+void BM_profile_batch_far(benchmark::State& state) {
+  run_profile_batch<level>(state, 40.0f, 0.01f);
+}
+BENCHMARK(BM_profile_batch_near<cpu_level::baseline>);
+BENCHMARK(BM_profile_batch_near<cpu_level::avx2>);
+BENCHMARK(BM_profile_batch_near<cpu_level::avx512>);
+BENCHMARK(BM_profile_batch_far<cpu_level::baseline>);
+BENCHMARK(BM_profile_batch_far<cpu_level::avx2>);
+BENCHMARK(BM_profile_batch_far<cpu_level::avx512>);
+
 run_settings polynomial_settings() {
   run_settings s;
   s.tth_min = 10.0f;
@@ -97,6 +130,26 @@ void BM_polynomial_background_ours(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * sweep_points);
 }
+
+template <cpu_level level>
+void BM_polynomial_background_batch(benchmark::State& state) {
+  if (!cpu_runs(level)) {
+    state.SkipWithError("this processor cannot run the level");
+    return;
+  }
+  const run_settings s = polynomial_settings();
+  const std::vector<float> xs = sweep(10.0f, 0.05f);
+  std::vector<float> out(xs.size());
+  for (auto _ : state) {
+    polynomial_backgrounds(level, s, xs.data(), out.data(), xs.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * sweep_points);
+}
+BENCHMARK(BM_polynomial_background_batch<cpu_level::baseline>);
+BENCHMARK(BM_polynomial_background_batch<cpu_level::avx2>);
+BENCHMARK(BM_polynomial_background_batch<cpu_level::avx512>);
 
 background_point_table table_of_500() {
   background_point_table t;

@@ -1,6 +1,8 @@
 # The sources of tamrix_core, the program without its main(); the fuzzers compile them too.
 set(tamrix_core_sources
+  src/base/cpu_level.cpp
   src/base/file_status.cpp
+  src/base/populated_memory.cpp
   src/base/system_io.cpp
   src/base/terminal.cpp
   src/compute/background.cpp
@@ -8,6 +10,7 @@ set(tamrix_core_sources
   src/compute/grid_lines.cpp
   src/compute/profile.cpp
   src/files/file_lookup.cpp
+  src/files/old_contents.cpp
   src/files/output_file.cpp
   src/files/temporary_files.cpp
   src/input/background_points.cpp
@@ -27,6 +30,7 @@ set(tamrix_core_sources
   src/run/usage.cpp
   src/text/columns.cpp
   src/text/console.cpp
+  src/text/f15_5_fields.cpp
   src/text/fixed_format.cpp
   src/text/letter_case.cpp
   src/text/line_reader.cpp

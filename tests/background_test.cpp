@@ -103,6 +103,42 @@ TEST(polynomial_background, empty_range_gives_the_constant_term) {
   EXPECT_EQ(polynomial_background(s, 25.0f), 5.0f);
 }
 
+// The batch at every level of vector instructions the processor runs gives the bits of the
+// one-point form, at every place in a batch (the vector loops' ends included), over random
+// ranges and coefficients, an empty range among them.
+class polynomial_batch : public ::testing::TestWithParam<cpu_level> {};
+
+TEST_P(polynomial_batch, gives_the_bits_of_the_one_point_form) {
+  if (!cpu_runs(GetParam())) {
+    GTEST_SKIP() << "this processor cannot run the " << cpu_level_name(GetParam()) << " level";
+  }
+  std::mt19937 generator(1512u);
+  std::uniform_real_distribution<float> spread(-200.0f, 200.0f);
+  for (int trial = 0; trial < 200; ++trial) {
+    const float tth_min = spread(generator);
+    const float tth_max = trial % 50 == 0 ? tth_min : tth_min + std::abs(spread(generator));
+    run_settings s = polynomial_settings(
+        tth_min, tth_max,
+        {spread(generator), spread(generator), spread(generator), spread(generator) * 1e-3f,
+         spread(generator) * 1e3f, spread(generator) * 1e-6f});
+    const std::size_t n = static_cast<std::size_t>(trial) % 37 + 1;
+    std::vector<float> x(n);
+    for (float& v : x)
+      v = tth_min + (tth_max - tth_min + 1.0f) * std::abs(spread(generator)) / 200.0f;
+    std::vector<float> out(n + 1, -1.0f);
+    polynomial_backgrounds(GetParam(), s, x.data(), out.data(), n);
+    for (std::size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(bits(out[k]), bits(polynomial_background(s, x[k])))
+          << "trial " << trial << ", point " << k;
+    }
+    EXPECT_EQ(out[n], -1.0f) << "written past the batch";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(levels, polynomial_batch,
+                         ::testing::Values(cpu_level::baseline, cpu_level::avx2, cpu_level::avx512),
+                         [](const auto& test) { return std::string(cpu_level_name(test.param)); });
+
 TEST(calcul_background, interpolates_by_the_three_rules) {
   struct row {
     const char* name;

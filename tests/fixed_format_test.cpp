@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/exact_fixed_format.h"
+#include "text/f15_5_fields.h"
 
 namespace tamrix {
 namespace {
@@ -59,6 +60,8 @@ std::string guarded(int w, Format format) {
 }
 
 // Compares every field it is given with the exact model and reports the first differences.
+// F(15.5) fields are also formatted in groups by every variant of format_f15_5_fields the
+// processor runs.
 class reference_sweep {
  public:
   void check(float x, int w, int d) {
@@ -69,14 +72,36 @@ class reference_sweep {
     if (w == 15 && d == 5) {
       const std::string fast = guarded(15, [&](char* out) { format_f15_5(x, out); });
       if (fast != expected) fail("format_f15_5", x, w, d, fast, expected);
+      pending_.push_back(x);
+      pending_expected_.push_back(expected);
+      if (pending_.size() == group) check_groups();
     }
   }
 
   ~reference_sweep() {
+    check_groups();
     EXPECT_EQ(failures_, 0) << "differences from the exact model among " << checked_ << " fields";
   }
 
  private:
+  static constexpr std::size_t group = 61;  // not a multiple of any variant's lanes
+
+  void check_groups() {
+    for (const field_variant variant : {field_variant::avx512}) {
+      if (!variant_available(variant)) continue;
+      std::string fields(pending_.size() * 16, '#');
+      format_f15_5_fields(variant, pending_.data(), pending_.size(), fields.data(), 16, '|');
+      for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const std::string field = fields.substr(i * 16, 16);
+        if (field != pending_expected_[i] + "|") {
+          fail(variant_name(variant).data(), pending_[i], 15, 5, field, pending_expected_[i]);
+        }
+      }
+    }
+    pending_.clear();
+    pending_expected_.clear();
+  }
+
   void fail(const char* what, float x, int w, int d, const std::string& got,
             const std::string& expected) {
     if (++failures_ > 20) return;
@@ -86,6 +111,8 @@ class reference_sweep {
 
   long checked_ = 0;
   long failures_ = 0;
+  std::vector<float> pending_;
+  std::vector<std::string> pending_expected_;
 };
 
 struct fixed_case {

@@ -1,8 +1,9 @@
-// The grid loop splits the grid into blocks that two threads compute and write at their place
-// in each file. Whatever the split, every data line of every file must be the one a plain
-// loop over the grid gives: these runs put the grid's end just before, on and after block
-// boundaries, for a run with few files (large blocks) and one with 52 (small blocks), and
-// compare each file's data lines with such a loop.
+// The grid loop splits the grid into chunks whose lines two threads compute and write, file
+// by file, at their place in each file. Whatever the split, every data line of every file
+// must be the one a plain loop over the grid gives: these runs put the grid's end just
+// before, on and after chunk boundaries (an odd number of chunks included, since chunks go to
+// the threads in pairs), for a run with 2 files and one with 52, and compare each file's data
+// lines with such a loop.
 
 #include <gtest/gtest.h>
 
@@ -119,20 +120,16 @@ TEST_P(grid_loop, every_line_is_the_one_a_plain_loop_gives) {
   }
 }
 
-// Points per block: all of a block's lines of one file go out in one write.
-constexpr std::int32_t block_of(std::size_t files) {
-  return static_cast<std::int32_t>(data_buffer_size(files) / line_length);
-}
-constexpr std::int32_t few = block_of(2);    // one reflection: 2 files
-constexpr std::int32_t many = block_of(52);  // fifty reflections: 52 files
+// Points per chunk: all of a chunk's lines of one file go out in one write.
+constexpr auto chunk = static_cast<std::int32_t>(data_write_size / line_length);
 
-INSTANTIATE_TEST_SUITE_P(around_block_ends, grid_loop,
-                         ::testing::Values(grid_case{1, 1}, grid_case{1, 2}, grid_case{1, few - 1},
-                                           grid_case{1, few}, grid_case{1, few + 1},
-                                           grid_case{1, 2 * few + 1}, grid_case{50, 1},
-                                           grid_case{50, many}, grid_case{50, many + 1},
-                                           grid_case{50, 3 * many - 1},
-                                           grid_case{50, 5 * many + 7}),
+INSTANTIATE_TEST_SUITE_P(around_chunk_ends, grid_loop,
+                         ::testing::Values(grid_case{1, 1}, grid_case{1, 2},
+                                           grid_case{1, chunk - 1}, grid_case{1, chunk},
+                                           grid_case{1, chunk + 1}, grid_case{1, 2 * chunk + 1},
+                                           grid_case{50, 1}, grid_case{50, chunk},
+                                           grid_case{50, chunk + 1}, grid_case{50, 3 * chunk - 1},
+                                           grid_case{50, 4 * chunk + 7}),
                          [](const auto& test) {
                            return std::to_string(test.param.reflections) + "_reflections_" +
                                   std::to_string(test.param.npts) + "_points";

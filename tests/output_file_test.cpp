@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "base/run_stop.h"
+#include "files/old_contents.h"
 #include "files/output_file.h"
 #include "support/test_support.h"
 
@@ -90,6 +93,76 @@ TEST(output_file, a_directory_that_took_the_file_s_place_stays_and_the_run_stops
   struct stat st {};
   ASSERT_EQ(::stat("out.xy/inside", &st), 0);
   EXPECT_TRUE(dir.files().empty());  // the temporary file is gone too
+}
+
+// Files closed with their old contents left for later are in place at once; the old contents
+// stay under temporary names until removed together.
+TEST(old_contents, old_contents_go_once_every_file_is_in_place) {
+  temp_dir dir;
+  const cwd_guard in_dir(dir.path());
+  std::vector<output_file> files(5);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = "out" + std::to_string(i) + ".xy";
+    dir.write(name, "old " + std::to_string(i) + "\n");
+    files[i].open(name);
+    files[i].write_record("new " + std::to_string(i));
+  }
+  {
+    old_contents later;
+    for (output_file& file : files) file.close(&later);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(dir.read("out" + std::to_string(i) + ".xy"), "new " + std::to_string(i) + "\r\n");
+    }
+    EXPECT_EQ(dir.files().size(), 2 * files.size());  // each old content under a temporary name
+    later.remove_all();
+    EXPECT_EQ(dir.files().size(), files.size());
+  }
+  EXPECT_EQ(dir.files().size(), files.size());
+}
+
+// A run stopped before removing them leaves none behind either.
+TEST(old_contents, a_stop_before_the_removal_leaves_no_old_content) {
+  temp_dir dir;
+  const cwd_guard in_dir(dir.path());
+  dir.write("out.xy", "old\n");
+  output_file file;
+  file.open("out.xy");
+  file.write_record("new");
+  {
+    old_contents later;
+    file.close(&later);
+  }
+  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"out.xy", "new\r\n"}}));
+}
+
+TEST(old_contents, a_directory_that_took_a_file_s_place_gets_it_back_and_the_run_stops) {
+  temp_dir dir;
+  const cwd_guard in_dir(dir.path());
+  output_file first;
+  first.open("first.xy");
+  first.write_record("first");
+  output_file file;
+  file.open("out.xy");
+  file.write_record("new");
+  ASSERT_EQ(::unlink("out.xy"), 0);
+  ASSERT_EQ(::mkdir("out.xy", 0755), 0);
+  ASSERT_EQ(::mkdir("out.xy/inside", 0755), 0);
+  {
+    old_contents later;
+    first.close(&later);
+    file.close(&later);
+    try {
+      later.remove_all();
+      FAIL() << "remove_all() went on";
+    } catch (const run_stop& stop) {
+      EXPECT_EQ(stop.status, 16);
+      EXPECT_TRUE(stop.diagnostic.starts_with("tamrix: cannot write \"out.xy\": "))
+          << stop.diagnostic;
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat("out.xy/inside", &st), 0);
+  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"first.xy", "first\r\n"}}));
 }
 
 }  // namespace

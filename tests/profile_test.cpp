@@ -169,6 +169,56 @@ TEST(calcul_profil, nan_results_keep_the_sign_of_their_source) {
   }
 }
 
+// The batch at every level of vector instructions the processor runs gives the bits of
+// calcul_profil point by point, NaNs included with their sign, across the distance where the
+// exponential starts to be skipped, at every place in a batch.
+class profile_batch : public ::testing::TestWithParam<cpu_level> {};
+
+TEST_P(profile_batch, gives_the_bits_of_calcul_profil) {
+  if (!cpu_runs(GetParam())) {
+    GTEST_SKIP() << "this processor cannot run the " << cpu_level_name(GetParam()) << " level";
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<reflection> peaks = {
+      peak(30.0f, 1000.0f, 0.125f, 0.5f), peak(30.0f, 1000.0f, -0.125f, 0.5f),
+      peak(90.0f, 5.0f, 2.0f, 0.1f),      peak(10.0f, 1.0f, 1.0e-3f, 0.7f),
+      peak(30.0f, 1000.0f, 0.0f, 0.5f),   peak(30.0f, 1000.0f, -0.0f, 0.0f),
+      peak(30.0f, 1000.0f, nan, 0.5f),    peak(30.0f, 1000.0f, -nan, 1.0f),
+      peak(30.0f, 1000.0f, inf, 0.5f),    peak(nan, 1000.0f, 0.125f, 0.5f),
+      peak(30.0f, -7.0f, 0.05f, 1.0f),
+  };
+  for (const reflection& r : peaks) {
+    const profile_coefficients c = profile_coefficients_of(r);
+    std::vector<float> xs = {nan, inf, -inf, 0.0f, 180.0f, r.tth};
+    for (int k = -600; k <= 600; ++k) xs.push_back(r.tth + static_cast<float>(k) * 0.01f);
+    if (std::isfinite(c.gauss_width) && c.gauss_width > 0.0) {
+      float x = static_cast<float>(c.tth + std::sqrt(104.0 / c.gauss_width));
+      for (int k = 0; k < 300; ++k, x = std::nextafter(x, 0.0f)) xs.push_back(x);
+    }
+    std::vector<double> out(xs.size() + 1, 12345.0);
+    profile_values(GetParam(), c, xs.data(), out.data(), xs.size());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      const double want = calcul_profil(c, xs[k]);
+      // Numbers agree to the bit, a NaN keeps its sign; only where two NaNs meet (a NaN 2theta,
+      // which no grid has, and a NaN coefficient) is the one that survives left open, as for
+      // calcul_profil itself.
+      const bool two_nans = std::isnan(xs[k]) && std::isnan(want);
+      const bool same = two_nans ? std::isnan(out[k]) : bits(out[k]) == bits(want);
+      if (!same) {
+        ADD_FAILURE() << "tth " << r.tth << " fwhm " << r.fwhm << " eta " << r.eta << " x " << xs[k]
+                      << " (point " << k << "): " << out[k] << " != " << want;
+        break;
+      }
+    }
+    EXPECT_EQ(out.back(), 12345.0) << "written past the batch";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(levels, profile_batch,
+                         ::testing::Values(cpu_level::baseline, cpu_level::avx2, cpu_level::avx512),
+                         [](const auto& test) { return std::string(cpu_level_name(test.param)); });
+
 TEST(tch_calcul_h_eta, gives_the_worked_values) {
   float fwhm = 0.0f;
   float eta = 0.0f;

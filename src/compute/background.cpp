@@ -1,6 +1,9 @@
 #include "compute/background.h"
 
+#include "base/cpu_level.h"
+
 #include <array>
+#include <cassert>
 #include <cstddef>
 
 namespace tamrix {
@@ -97,10 +100,53 @@ float polynomial_background(const run_settings& settings, float x) {
   return polynomial_at(terms_of(settings), x);
 }
 
-void polynomial_backgrounds(const run_settings& settings, const float* x, float* out,
-                            std::size_t n) {
+namespace {
+
+// The batch loop, compiled once per level: its iterations do not depend on one another, so
+// the compiler computes as many points at once as the level's vectors hold. Divisions,
+// products and roundings are IEEE operations at every width, so every level gives the same
+// bits.
+[[gnu::always_inline]] inline void polynomial_loop(const run_settings& settings, const float* x,
+                                                   float* out, std::size_t n) {
   const polynomial_terms t = terms_of(settings);
   for (std::size_t k = 0; k < n; ++k) out[k] = polynomial_at(t, x[k]);
+}
+
+void polynomial_baseline(const run_settings& settings, const float* x, float* out, std::size_t n) {
+  polynomial_loop(settings, x, out, n);
+}
+
+[[gnu::target("avx2,fma,bmi2")]] void polynomial_avx2(const run_settings& settings, const float* x,
+                                                      float* out, std::size_t n) {
+  polynomial_loop(settings, x, out, n);
+}
+
+[[gnu::target("avx2,fma,bmi2,avx512f,avx512dq,avx512bw,avx512vl")]] void polynomial_avx512(
+    const run_settings& settings, const float* x, float* out, std::size_t n) {
+  polynomial_loop(settings, x, out, n);
+}
+
+}  // namespace
+
+void polynomial_backgrounds(cpu_level level, const run_settings& settings, const float* x,
+                            float* out, std::size_t n) {
+  assert(cpu_runs(level));
+  switch (level) {
+    case cpu_level::baseline:
+      polynomial_baseline(settings, x, out, n);
+      return;
+    case cpu_level::avx2:
+      polynomial_avx2(settings, x, out, n);
+      return;
+    case cpu_level::avx512:
+      polynomial_avx512(settings, x, out, n);
+      return;
+  }
+}
+
+void polynomial_backgrounds(const run_settings& settings, const float* x, float* out,
+                            std::size_t n) {
+  polynomial_backgrounds(fastest_cpu_level(), settings, x, out, n);
 }
 
 float calcul_background(float x, const background_point_table& table) {

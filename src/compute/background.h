@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/cpu_level.h"
 #include "records/run_settings.h"
 
 namespace tamrix {
@@ -23,9 +24,14 @@ inline constexpr float background_tolerance = 1.0E-5f;
 [[nodiscard]] float polynomial_background(const run_settings& settings, float x);
 
 // polynomial_background of x[0] .. x[n-1] into out[0] .. out[n-1]: the same values, from a
-// loop whose iterations do not depend on one another.
+// loop whose iterations do not depend on one another, with the fastest vector instructions
+// the processor has.
 void polynomial_backgrounds(const run_settings& settings, const float* x, float* out,
                             std::size_t n);
+// The same with the instructions of `level`, for the tests and the benchmarks. Contract: the
+// processor runs it (cpu_runs).
+void polynomial_backgrounds(cpu_level level, const run_settings& settings, const float* x,
+                            float* out, std::size_t n);
 
 // Linear interpolation in the table, points taken in file order (X = back_tth, Y = back_value,
 // t = background_tolerance, differences in double):

@@ -2,45 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "compute/grid.h"
 #include "text/data_line.h"
-#include "text/fixed_format.h"
 
 namespace tamrix {
-
-namespace {
-
-// Points go in batches: the 2theta and background of a batch are computed first, in a loop
-// whose iterations do not wait on one another, then its lines are formatted.
-constexpr std::int32_t batch_points = 256;
-
-struct batch {
-  std::int32_t count = 0;
-  std::array<float, batch_points> tth{};
-  std::array<float, batch_points> background{};
-};
-
-void compute_batch(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
-                   std::int32_t last, batch& b) {
-  const run_settings& settings = in.settings;
-  b.count = std::min(batch_points, last - first + 1);
-  const auto n = static_cast<std::size_t>(b.count);
-  // Each point is computed from its index, so rounding cannot drift along the grid.
-  for (std::size_t k = 0; k < n; ++k) {
-    b.tth[k] =
-        calcul_tth_point(settings.tth_min, settings.step, first + static_cast<std::int32_t>(k));
-  }
-  if (settings.back_type == back_type_points) {
-    for (std::size_t k = 0; k < n; ++k) b.background[k] = interpolation.at(b.tth[k]);
-  } else if (settings.back_type == back_type_polynomial) {
-    polynomial_backgrounds(settings, b.tth.data(), b.background.data(), n);
-  } else {
-    std::fill_n(b.background.begin(), n, 0.0f);
-  }
-}
-
-}  // namespace
 
 grid_inputs grid_inputs_of(const run_settings& settings, const reflection_table& table,
                            const background_point_table& points) {
@@ -51,39 +18,113 @@ grid_inputs grid_inputs_of(const run_settings& settings, const reflection_table&
   return in;
 }
 
-void format_grid_lines(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
-                       std::int32_t last, const line_areas& areas) {
-  assert(first >= 1 && first <= last && last <= in.settings.npts);
-  assert(areas.per_reflection.empty() || areas.per_reflection.size() == in.n_refl);
-  assert(areas.background_curve != nullptr && areas.pattern != nullptr);
-  const bool per_reflection = !areas.per_reflection.empty();
-  std::array<char*, max_reflections> reflection_out{};
-  std::copy(areas.per_reflection.begin(), areas.per_reflection.end(), reflection_out.begin());
-  char* background_out = areas.background_curve;
-  char* pattern_out = areas.pattern;
-  batch b;
-  char tth_field[15];
-  for (std::int32_t start = first;; start += batch_points) {
-    compute_batch(in, interpolation, start, last, b);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(b.count); ++k) {
-      const float tth_point = b.tth[k];
-      const double bkg_point = static_cast<double>(b.background[k]);
-      format_f15_5(tth_point, tth_field);
-      double peak_sum = 0.0;
-      for (std::size_t j = 0; j < in.n_refl; ++j) {
-        const double v = calcul_profil(in.peaks[j], tth_point);
-        peak_sum += v;
-        if (per_reflection) {
-          reflection_out[j] =
-              put_data_line(reflection_out[j], tth_field, static_cast<float>(v + bkg_point));
-        }
-      }
-      background_out = put_data_line(background_out, tth_field, b.background[k]);
-      pattern_out = put_data_line(pattern_out, tth_field, static_cast<float>(peak_sum + bkg_point));
-    }
-    // Stops before the index could pass the largest grid, of 2^31 - 1 points.
-    if (last - start < batch_points) break;
+grid_chunk::grid_chunk(std::int32_t capacity)
+    : capacity_(static_cast<std::size_t>(capacity)),
+      memory_(capacity_ * (2 * sizeof(float) + head_stride)),
+      tth_(reinterpret_cast<float*>(memory_.data())),
+      background_(tth_ + capacity_),
+      heads_(reinterpret_cast<char*>(background_ + capacity_)) {
+  assert(capacity >= 1);
+}
+
+void grid_chunk::compute(const grid_inputs& in, background_cursor& interpolation,
+                         std::int32_t first, std::int32_t last) {
+  const run_settings& settings = in.settings;
+  assert(first >= 1 && first <= last && last <= settings.npts);
+  assert(static_cast<std::size_t>(last - first) < capacity_);
+  first_ = first;
+  count_ = static_cast<std::size_t>(last - first) + 1;
+  // Each point is computed from its index, so rounding cannot drift along the grid. The loops
+  // below do not wait on one another's iterations.
+  for (std::size_t k = 0; k < count_; ++k) {
+    tth_[k] =
+        calcul_tth_point(settings.tth_min, settings.step, first + static_cast<std::int32_t>(k));
   }
+  if (settings.back_type == back_type_points) {
+    for (std::size_t k = 0; k < count_; ++k) background_[k] = interpolation.at(tth_[k]);
+  } else if (settings.back_type == back_type_polynomial) {
+    polynomial_backgrounds(settings, tth_, background_, count_);
+  } else {
+    std::fill_n(background_, count_, 0.0f);
+  }
+  char* heads = heads_;
+  for (std::size_t k = 0; k < count_; ++k) {
+    heads[head_stride * k] = ' ';
+    heads[head_stride * k + 1] = ' ';
+    heads[head_stride * k + 18] = ' ';
+  }
+  format_f15_5_fields(in.fields, tth_, count_, heads + 2, head_stride, ' ');
+}
+
+namespace {
+
+// Values go to the lines in batches: computed first, in a loop of their own, then formatted
+// together. The batches are small, so that the stack stays shallow: a run near its memory
+// limit must stop with a message rather than fault while growing its stack.
+constexpr std::size_t batch_points = 64;
+
+// The lines of the chunk's points first .. first + n - 1 with the given values.
+char* put_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t first,
+                const float* values, std::size_t n, char* out) {
+  for (std::size_t k = 0; k < n; ++k) {
+    char* line = out + k * data_line_length;
+    std::memcpy(line, chunk.line_head(first + k), grid_chunk::head_stride);
+    line[data_line_length - 1] = '\n';
+  }
+  // Each field is followed by the CR of its line.
+  format_f15_5_fields(in.fields, values, n, out + 19, data_line_length, '\r');
+  return out + n * data_line_length;
+}
+
+// For every batch of the chunk's points first .. first + n - 1, fills values[0 .. n - 1] with
+// put_values(first, n, values), then writes their lines.
+template <typename Values>
+char* put_chunk_lines(const grid_inputs& in, const grid_chunk& chunk, char* out,
+                      Values put_values) {
+  float values[batch_points];
+  for (std::size_t first = 0; first < chunk.count(); first += batch_points) {
+    const std::size_t n = std::min(batch_points, chunk.count() - first);
+    put_values(first, n, values);
+    out = put_lines(in, chunk, first, values, n, out);
+  }
+  return out;
+}
+
+}  // namespace
+
+char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
+                           char* out) {
+  assert(j < in.n_refl);
+  const profile_coefficients& peak = in.peaks[j];
+  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+    double v[batch_points];
+    profile_values(peak, chunk.tth_values() + first, v, n);
+    for (std::size_t k = 0; k < n; ++k) {
+      values[k] = static_cast<float>(v[k] + static_cast<double>(chunk.background(first + k)));
+    }
+  });
+}
+
+char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+    for (std::size_t k = 0; k < n; ++k) values[k] = chunk.background(first + k);
+  });
+}
+
+char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+    // Each point's contributions are summed in table order, from 0.
+    double peak_sum[batch_points] = {};
+    double v[batch_points];
+    for (std::size_t j = 0; j < in.n_refl; ++j) {
+      profile_values(in.peaks[j], chunk.tth_values() + first, v, n);
+      for (std::size_t k = 0; k < n; ++k) peak_sum[k] += v[k];
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      values[k] =
+          static_cast<float>(peak_sum[k] + static_cast<double>(chunk.background(first + k)));
+    }
+  });
 }
 
 }  // namespace tamrix

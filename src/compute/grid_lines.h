@@ -2,15 +2,22 @@
 // The values and the data lines of a range of grid points: for every point the background and
 // the sum of every reflection's contribution, formatted as one data line per file. Nothing
 // here touches a file, a thread or the console: the lines go to memory the caller provides.
+//
+// A range of points is a chunk: what every file's lines of the range share (each point's
+// 2theta, its background and its 2theta field) is computed once into a grid_chunk, then the
+// lines of each file are formatted from it, one file at a time, so that a caller may hand the
+// files of one chunk to different threads and keep only one file's lines in memory at once.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <memory>
 
+#include "base/populated_memory.h"
 #include "compute/background.h"
 #include "compute/profile.h"
 #include "records/run_settings.h"
+#include "text/f15_5_fields.h"
 
 namespace tamrix {
 
@@ -21,28 +28,55 @@ struct grid_inputs {
   const background_point_table& points;
   std::array<profile_coefficients, max_reflections> peaks{};
   std::size_t n_refl = 0;
+  // How the number fields are formatted: every variant gives the same bytes.
+  field_variant fields = fastest_variant();
 };
 
 [[nodiscard]] grid_inputs grid_inputs_of(const run_settings& settings,
                                          const reflection_table& table,
                                          const background_point_table& points);
 
-// Where the lines of a range of points go, by the role of the file that takes them; each area
-// has room for one data line per point of the range.
-struct line_areas {
-  // One area per reflection, in table order, or none: a run with a single reflection writes no
-  // per-reflection file.
-  std::span<char* const> per_reflection;
-  char* background_curve = nullptr;
-  char* pattern = nullptr;
+// The shared part of the lines of grid points first .. last: each point's 2theta, background
+// and line head (two blanks, the 2theta field, two blanks).
+class grid_chunk {
+ public:
+  // Room for `capacity` points (at least 1).
+  explicit grid_chunk(std::int32_t capacity);
+
+  // Points first .. last (one-based, 1 <= first <= last <= npts, at most capacity of them).
+  // `interpolation` is the caller's cursor over the background point table; chunks given in
+  // increasing order keep it fast.
+  void compute(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
+               std::int32_t last);
+
+  [[nodiscard]] std::int32_t first() const { return first_; }
+  [[nodiscard]] std::size_t count() const { return count_; }
+  [[nodiscard]] float tth(std::size_t k) const { return tth_[k]; }
+  [[nodiscard]] float background(std::size_t k) const { return background_[k]; }
+  [[nodiscard]] const float* tth_values() const { return tth_; }
+  // The 19 characters of point k's line before its value, followed by one more byte.
+  [[nodiscard]] const char* line_head(std::size_t k) const { return heads_ + head_stride * k; }
+  static constexpr std::size_t head_stride = 20;
+
+ private:
+  std::size_t capacity_;
+  std::int32_t first_ = 0;
+  std::size_t count_ = 0;
+  populated_memory memory_;
+  float* tth_;
+  float* background_;
+  char* heads_;
 };
 
-// The lines of grid points first .. last (one-based, 1 <= first <= last <= npts): a
-// reflection's file gets its contribution plus the background, the background curve file the
-// background, and the pattern file the sum of every contribution, in table order, plus the
-// background, added once after the sum. `interpolation` is the caller's cursor over the
-// background point table; ranges given in increasing order keep it fast.
-void format_grid_lines(const grid_inputs& in, background_cursor& interpolation, std::int32_t first,
-                       std::int32_t last, const line_areas& areas);
+// The lines of the chunk's points for one file, written from `out` on (count() data lines);
+// each returns the place after the last one.
+// Reflection j's file: its contribution plus the background.
+char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
+                           char* out);
+// The background curve file: the background.
+char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char* out);
+// The pattern file: the sum of every contribution, in table order, plus the background, added
+// once after the sum.
+char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out);
 
 }  // namespace tamrix

@@ -1,5 +1,7 @@
 #include "compute/profile.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace tamrix {
@@ -38,6 +40,75 @@ double calcul_profil(const profile_coefficients& c, float x) {
   const double gauss = c.intensity * (c.gauss_norm * static_cast<double>(g));
   const double lorentz = c.intensity * (c.lorentz_norm / (1.0 + c.lorentz_width * d2));
   return c.eta * lorentz + (1.0 - c.eta) * gauss;
+}
+
+namespace {
+
+// Small batches: the scratch lives on the stack, which must stay shallow for a run near its
+// memory limit to stop with a message rather than fault while growing its stack.
+constexpr std::size_t profile_batch = 64;
+
+// calcul_profil over a batch, in three loops: the squared distances (kept in `out`), then the
+// exponentials (a call each, where one is needed), then the values. The first and the last
+// have no call and no dependence between iterations, so the compiler computes as many points
+// at once as the level's vectors hold, with the same IEEE operations in the same order as
+// calcul_profil: every bit stays.
+[[gnu::always_inline]] inline void profile_loop(const profile_coefficients& c, const float* x,
+                                                double* out, std::size_t n) {
+  float g[profile_batch];
+  for (std::size_t first = 0; first < n; first += profile_batch) {
+    const std::size_t m = std::min(profile_batch, n - first);
+    double* d2 = out + first;
+    for (std::size_t k = 0; k < m; ++k) {
+      const double d = static_cast<double>(x[first + k]) - c.tth;
+      d2[k] = d * d;
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+      const double arg = 0.0 - c.gauss_width * d2[k];
+      g[k] = arg < exp_float_zero_below ? 0.0f : static_cast<float>(std::exp(arg));
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+      const double gauss = c.intensity * (c.gauss_norm * static_cast<double>(g[k]));
+      const double lorentz = c.intensity * (c.lorentz_norm / (1.0 + c.lorentz_width * d2[k]));
+      d2[k] = c.eta * lorentz + (1.0 - c.eta) * gauss;
+    }
+  }
+}
+
+void profile_baseline(const profile_coefficients& c, const float* x, double* out, std::size_t n) {
+  profile_loop(c, x, out, n);
+}
+
+[[gnu::target("avx2,fma,bmi2")]] void profile_avx2(const profile_coefficients& c, const float* x,
+                                                   double* out, std::size_t n) {
+  profile_loop(c, x, out, n);
+}
+
+[[gnu::target("avx2,fma,bmi2,avx512f,avx512dq,avx512bw,avx512vl")]] void profile_avx512(
+    const profile_coefficients& c, const float* x, double* out, std::size_t n) {
+  profile_loop(c, x, out, n);
+}
+
+}  // namespace
+
+void profile_values(cpu_level level, const profile_coefficients& c, const float* x, double* out,
+                    std::size_t n) {
+  assert(cpu_runs(level));
+  switch (level) {
+    case cpu_level::baseline:
+      profile_baseline(c, x, out, n);
+      return;
+    case cpu_level::avx2:
+      profile_avx2(c, x, out, n);
+      return;
+    case cpu_level::avx512:
+      profile_avx512(c, x, out, n);
+      return;
+  }
+}
+
+void profile_values(const profile_coefficients& c, const float* x, double* out, std::size_t n) {
+  profile_values(fastest_cpu_level(), c, x, out, n);
 }
 
 void tch_calcul_h_eta(float fwhm_g, float fwhm_l, float& fwhm, float& eta) {

@@ -7,8 +7,10 @@
 // written, never elsewhere. All other arithmetic is in double.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
+#include "base/cpu_level.h"
 #include "records/run_settings.h"
 
 namespace tamrix {
@@ -49,6 +51,14 @@ struct profile_coefficients {
 //   eta * I * (lorentz_norm / (1 + lorentz_width * d2)) + (1 - eta) * I * (gauss_norm * g).
 // No cut-off distance: every reflection contributes everywhere.
 [[nodiscard]] double calcul_profil(const profile_coefficients& c, float x);
+
+// calcul_profil(c, x[k]) into out[k] for k < n, the same bits, computed many points at once
+// with the fastest vector instructions the processor has.
+void profile_values(const profile_coefficients& c, const float* x, double* out, std::size_t n);
+// The same with the instructions of `level`, for the tests and the benchmarks. Contract: the
+// processor runs it (cpu_runs).
+void profile_values(cpu_level level, const profile_coefficients& c, const float* x, double* out,
+                    std::size_t n);
 
 // Thompson-Cox-Hastings: from the Gaussian width a = fwhm_g and the Lorentzian width
 // b = fwhm_l, the FWHM H = S^0.2 (S the width polynomial, rounded to 32 bits; the exponent is

@@ -59,15 +59,26 @@ bool is_refusal(int error) { return error == EACCES || error == EPERM || error =
 
 // Puts the temporary file in the place of `target` in one step, so that a reader finds either
 // the old content or the whole new one. The two names are exchanged and the old content,
-// now under the temporary name, is removed: on ext4 a plain rename over an existing file
-// first pushes the new file's data towards the disk and waits while it does, which would
-// cost as much as writing the file. Where names cannot be exchanged, or the target has
-// gone, the temporary file is renamed over the target.
-bool replace_by_temporary(const std::string& temporary, const std::string& target) {
+// now under the temporary name, is removed, here or, with `later`, together with the other
+// files' (old_contents): on ext4 a plain rename over an existing file first pushes the new
+// file's data towards the disk and waits while it does, which would cost as much as writing
+// the file. Where names cannot be exchanged, or the target has gone, the temporary file is
+// renamed over the target.
+bool replace_by_temporary(const std::string& temporary, const std::string& target,
+                          const std::string& name, old_contents* later) {
   if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-    return ::rename(temporary.c_str(), target.c_str()) == 0;
+    const bool renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (renamed) forget_temporary(temporary);
+    return renamed;
   }
-  if (::unlink(temporary.c_str()) == 0) return true;
+  if (later != nullptr) {
+    later->add(temporary, target, name);  // remembered until removed
+    return true;
+  }
+  if (::unlink(temporary.c_str()) == 0) {
+    forget_temporary(temporary);
+    return true;
+  }
   // Something other than a file took the target's place during the run (a directory, say):
   // it gets its place back, and the new content is not kept.
   const int error = errno;
@@ -220,21 +231,21 @@ void output_file::flush_buffer() {
   used_ = 0;
 }
 
-void output_file::put_temporary_in_place() {
+void output_file::put_temporary_in_place(old_contents* later) {
   // The new file takes the permissions of the one it replaces.
   if (::fchmod(fd_, permissions_) != 0) stop_on_file_error("write", name_, errno);
   const interrupts_held held;
   if (temp_name_.empty() && !name_temporary(fd_, directory_part(replaced_name_), temp_name_)) {
     stop_on_file_error("write", name_, errno);
   }
-  if (::close(std::exchange(fd_, -1)) != 0 || !replace_by_temporary(temp_name_, replaced_name_)) {
+  if (::close(std::exchange(fd_, -1)) != 0 ||
+      !replace_by_temporary(temp_name_, replaced_name_, name_, later)) {
     stop_on_file_error("write", name_, errno);
   }
-  forget_temporary(temp_name_);
   temp_name_.clear();
 }
 
-void output_file::close() {
+void output_file::close(old_contents* later) {
   if (!open_) return;
   if (!written_) {
     abandon();
@@ -242,7 +253,7 @@ void output_file::close() {
   }
   flush_buffer();
   if (mode_ == write_mode::replaced) {
-    put_temporary_in_place();
+    put_temporary_in_place(later);
   } else {
     // Written in place: a regular file is cut after the last record.
     if (mode_ == write_mode::in_place && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {

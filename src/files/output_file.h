@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "base/file_status.h"
+#include "files/old_contents.h"
 
 namespace tamrix {
 
@@ -81,8 +82,10 @@ class output_file {
   // Stops the run for a failed write of this file, with the system's reason for `error`.
   [[noreturn]] void stop_on_write_error(int error) const;
 
-  // The close rule above; a file that is not open is left alone.
-  void close();
+  // The close rule above; a file that is not open is left alone. With `later`, a replaced
+  // file's old content is left to it to remove (old_contents::remove_all), once every file is
+  // in place; without it, the old content is removed here.
+  void close(old_contents* later = nullptr);
 
   // Forgets the records and removes the temporary file, if any: a replaced file stays as it
   // was. A file written in place keeps what reached it.
@@ -98,7 +101,7 @@ class output_file {
  private:
   void flush_buffer();
   void choose_write_mode(int named_fd, const struct stat& st);
-  void put_temporary_in_place();
+  void put_temporary_in_place(old_contents* later);
 
   std::string name_;
   std::string replaced_name_;  // the file the records replace: name_, or its link's target

@@ -1,18 +1,22 @@
 #include "output/block_writer.h"
 
-#include <signal.h>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/populated_memory.h"
+#include "base/quiet_thread.h"
 #include "base/system_io.h"
 #include "compute/background.h"
 #include "compute/grid_lines.h"
@@ -32,101 +36,173 @@ struct file_target {
   bool positioned = false;       // whether the file takes positioned writes
 };
 
-// The blocks and the files, in the order a grid point's lines are written: the per-reflection
-// files, the background curve file, then the pattern file. The roles are named by
-// background_slot() and pattern_slot(); every other slot is a reflection's.
+// The chunks and the files. A work item is one file's lines of one chunk; items are numbered
+// in the order the threads take them (item_at). The files' slots are in the order a grid
+// point's lines are written by one thread: the per-reflection files, the background curve
+// file, then the pattern file. The roles are named by background_slot() and pattern_slot();
+// every other slot is a reflection's.
 struct block_plan {
-  std::int32_t block_points = 0;
-  std::int32_t n_blocks = 0;
+  std::int32_t chunk_points = 0;
+  std::int32_t n_chunks = 0;
   std::vector<file_target> targets;
   std::size_t n_per_reflection = 0;
-  // A file that takes no positioned writes must get its lines in grid order: then the
-  // blocks' writes are made in turn, block after block.
+  // A file that takes no positioned writes must get its lines in grid order: then the items
+  // are taken chunk after chunk and their writes made in turn.
   bool writes_in_turn = false;
+  std::int64_t n_items = 0;
 
   [[nodiscard]] std::size_t background_slot() const { return n_per_reflection; }
   [[nodiscard]] std::size_t pattern_slot() const { return n_per_reflection + 1; }
 };
 
-// One thread's lines of one block: an area of block_points lines per file, in slot order.
-class block_lines {
- public:
-  explicit block_lines(const block_plan& plan)
-      : area_bytes_(static_cast<std::size_t>(plan.block_points) * data_line_length),
-        storage_(std::make_unique_for_overwrite<char[]>(area_bytes_ * plan.targets.size())) {
-    assert(plan.targets.size() == plan.n_per_reflection + 2);
-    for (std::size_t f = 0; f < plan.n_per_reflection; ++f) reflection_areas_.push_back(area(f));
-    areas_.per_reflection = reflection_areas_;
-    areas_.background_curve = area(plan.background_slot());
-    areas_.pattern = area(plan.pattern_slot());
-  }
-  block_lines(const block_lines&) = delete;
-  block_lines& operator=(const block_lines&) = delete;
-
-  [[nodiscard]] char* area(std::size_t slot) const { return storage_.get() + slot * area_bytes_; }
-  [[nodiscard]] const line_areas& areas() const { return areas_; }
-
- private:
-  std::size_t area_bytes_;
-  std::unique_ptr<char[]> storage_;
-  std::vector<char*> reflection_areas_;
-  line_areas areas_;
+// One file's lines of one chunk.
+struct work_item {
+  std::int32_t chunk = 0;
+  std::size_t slot = 0;
+  // Where one thread writing the grid in order would write it: chunk after chunk, file after
+  // file. Failures are ordered by it.
+  std::int64_t order = 0;
 };
 
-// The first write that failed, in the order of one thread writing block after block: the
-// lowest block, then the first file of that block.
+// Which work item the i-th one taken is; a chunk past the grid's last means no work. Chunks go
+// in pairs, and the files of a pair's two chunks alternate with their slots one apart: two
+// threads taking items in turn then mostly work on different chunks, each on its own (whose
+// shared values it computes once), and write to different files at the same time, which the
+// system does not serialise. In turn, the items follow the grid's order.
+work_item item_at(const block_plan& plan, std::int64_t i) {
+  const auto n_files = static_cast<std::int64_t>(plan.targets.size());
+  work_item item;
+  if (plan.writes_in_turn) {
+    item.chunk = static_cast<std::int32_t>(i / n_files);
+    item.slot = static_cast<std::size_t>(i % n_files);
+  } else {
+    const std::int64_t pair = i / (2 * n_files);
+    const std::int64_t q = i % (2 * n_files);
+    item.chunk = static_cast<std::int32_t>(2 * pair + q % 2);
+    item.slot = static_cast<std::size_t>((q / 2 + q % 2) % n_files);
+  }
+  item.order =
+      static_cast<std::int64_t>(item.chunk) * n_files + static_cast<std::int64_t>(item.slot);
+  return item;
+}
+
+// One thread's memory: the shared values of up to two chunks (the two of a pair), each with
+// its own cursor over the background points, and the lines of the one file being written. The
+// first chunk's memory is made with the thread's, where a failure is reported; the second's
+// only when the thread first needs it, and a thread that cannot have it makes do with the
+// first, computing each chunk again when it comes back to it.
+class thread_lines {
+ public:
+  explicit thread_lines(const block_plan& plan, const grid_inputs& in)
+      : chunk_points_(plan.chunk_points),
+        slots_{chunk_slot{std::optional<grid_chunk>(std::in_place, plan.chunk_points),
+                          background_cursor(in.points)},
+               chunk_slot{std::nullopt, background_cursor(in.points)}},
+        lines_(static_cast<std::size_t>(plan.chunk_points) * data_line_length) {}
+  thread_lines(const thread_lines&) = delete;
+  thread_lines& operator=(const thread_lines&) = delete;
+
+  // The chunk's shared values, computed unless this thread holds them already.
+  const grid_chunk& chunk(const grid_inputs& in, std::int32_t index) {
+    for (const chunk_slot& slot : slots_) {
+      if (slot.chunk && slot.computed == index) return *slot.chunk;
+    }
+    chunk_slot& slot = slot_for(index);
+    const std::int32_t npts = in.settings.npts;
+    const std::int32_t first = 1 + index * chunk_points_;
+    // Formed so that no sum passes npts, which may be as large as 2^31 - 1.
+    const std::int32_t last = std::min(npts - first, chunk_points_ - 1) + first;
+    slot.chunk->compute(in, slot.interpolation, first, last);
+    slot.computed = index;
+    return *slot.chunk;
+  }
+  [[nodiscard]] char* lines() const { return lines_.data(); }
+
+ private:
+  struct chunk_slot {
+    std::optional<grid_chunk> chunk;
+    background_cursor interpolation;
+    std::int32_t computed = -1;
+  };
+
+  // The first slot while it is unused, then the one that last held a chunk of the same parity
+  // (whose cursor then moves forward), then a second one if it can be had.
+  chunk_slot& slot_for(std::int32_t index) {
+    if (slots_[0].computed < 0) return slots_[0];
+    for (chunk_slot& slot : slots_) {
+      if (slot.chunk && slot.computed % 2 == index % 2) return slot;
+    }
+    if (!slots_[1].chunk) {
+      try {
+        slots_[1].chunk.emplace(chunk_points_);
+        return slots_[1];
+      } catch (const std::bad_alloc&) {
+        // No memory for a second chunk: the first serves both.
+      }
+    }
+    return slots_[0];
+  }
+
+  std::int32_t chunk_points_;
+  std::array<chunk_slot, 2> slots_;
+  populated_memory lines_;
+};
+
+// The first write that failed, in the order of one thread writing the grid: the lowest
+// chunk, then the first file of that chunk (the lowest work_item::order).
 class first_failure {
  public:
-  void record(std::int32_t block, std::size_t slot, int error) {
+  void record(const work_item& item, int error) {
     const std::lock_guard lock(mutex_);
-    if (block > block_ || (block == block_ && slot >= slot_)) return;
-    block_ = block;
-    slot_ = slot;
+    if (item.order >= order_) return;
+    order_ = item.order;
+    slot_ = item.slot;
     error_ = error;
-    lowest_block_.store(block, std::memory_order_relaxed);
+    lowest_order_.store(item.order, std::memory_order_relaxed);
   }
-  // Blocks after a failed one need not be written: the run stops at the failure.
-  [[nodiscard]] bool makes_pointless(std::int32_t block) const {
-    return block > lowest_block_.load(std::memory_order_relaxed);
+  // Items after a failed one need not be written: the run stops at the failure.
+  [[nodiscard]] bool makes_pointless(const work_item& item) const {
+    return item.order > lowest_order_.load(std::memory_order_relaxed);
   }
   // Read once every thread has ended.
   [[nodiscard]] bool happened() const {
-    return lowest_block_.load(std::memory_order_relaxed) != INT_MAX;
+    return lowest_order_.load(std::memory_order_relaxed) != none;
   }
   [[nodiscard]] std::size_t slot() const { return slot_; }
   [[nodiscard]] int error() const { return error_; }
 
  private:
+  static constexpr std::int64_t none = INT64_MAX;
   std::mutex mutex_;
-  std::atomic<std::int32_t> lowest_block_{INT_MAX};
-  std::int32_t block_ = INT_MAX;
+  std::atomic<std::int64_t> lowest_order_{none};
+  std::int64_t order_ = none;
   std::size_t slot_ = 0;
   int error_ = 0;
 };
 
-// When the blocks' writes are made in turn: the block whose lines go out next. A failure
-// ends the turns, since every block after it is pointless.
+// When the items' writes are made in turn: the item whose lines go out next. A failure ends
+// the turns, since every item after it is pointless.
 class write_turn {
  public:
-  // Waits until `block` may write; false when the turns have ended.
-  [[nodiscard]] bool wait_for(std::int32_t block) {
+  // Waits until item `i` may write; false when the turns have ended.
+  [[nodiscard]] bool wait_for(std::int64_t i) {
     for (;;) {
-      const std::int32_t current = next_.load(std::memory_order_acquire);
-      if (current == block) return true;
+      const std::int64_t current = next_.load(std::memory_order_acquire);
+      if (current == i) return true;
       if (current == ended) return false;
       next_.wait(current, std::memory_order_acquire);
     }
   }
-  void pass_after(std::int32_t block) { set(block + 1); }
+  void pass_after(std::int64_t i) { set(i + 1); }
   void end() { set(ended); }
 
  private:
-  static constexpr std::int32_t ended = INT_MAX;
-  void set(std::int32_t value) {
+  static constexpr std::int64_t ended = INT64_MAX;
+  void set(std::int64_t value) {
     next_.store(value, std::memory_order_release);
     next_.notify_all();
   }
-  std::atomic<std::int32_t> next_{0};
+  std::atomic<std::int64_t> next_{0};
 };
 
 // What the threads share while the grid is written.
@@ -135,56 +211,67 @@ struct shared_work {
       : in(inputs), plan(block_plan) {}
   const grid_inputs& in;
   const block_plan& plan;
-  std::atomic<std::int32_t> next_block{0};
+  std::atomic<std::int64_t> next_item{0};
   std::atomic<std::int64_t> points_done{0};  // read only to show the progress
   first_failure failure;
   write_turn turn;
 };
 
-// Writes each file's share of a block: at its place, or after what the file holds so far.
-// False, with the failure recorded, when a write fails.
-[[nodiscard]] bool write_block(shared_work& work, std::int32_t block, std::size_t bytes,
-                               const block_lines& lines) {
+// The item's lines, formatted into the thread's memory; returns their size in bytes.
+std::size_t put_item_lines(const shared_work& work, thread_lines& memory, const work_item& item) {
   const block_plan& plan = work.plan;
-  const std::uint64_t offset = static_cast<std::uint64_t>(block) *
-                               static_cast<std::uint64_t>(plan.block_points) * data_line_length;
-  for (std::size_t slot = 0; slot < plan.targets.size(); ++slot) {
-    const file_target& target = plan.targets[slot];
-    // A file without positioned writes is written only in turn, where the order is the grid's.
-    assert(target.positioned || plan.writes_in_turn);
-    const std::string_view share(lines.area(slot), bytes);
-    const int error = target.positioned
-                          ? write_all_at(target.descriptor, share, target.data_start + offset)
-                          : write_all(target.descriptor, share);
-    if (error != 0) {
-      work.failure.record(block, slot, error);
-      return false;
-    }
+  const grid_chunk& chunk = memory.chunk(work.in, item.chunk);
+  char* const out = memory.lines();
+  const char* end = nullptr;
+  if (item.slot < plan.n_per_reflection) {
+    end = put_reflection_lines(work.in, chunk, item.slot, out);
+  } else if (item.slot == plan.background_slot()) {
+    end = put_background_lines(work.in, chunk, out);
+  } else {
+    end = put_pattern_lines(work.in, chunk, out);
+  }
+  return static_cast<std::size_t>(end - out);
+}
+
+// Writes the item's lines to its file: at their place, or after what the file holds so far.
+// False, with the failure recorded, when the write fails.
+[[nodiscard]] bool write_item(shared_work& work, const work_item& item, std::string_view lines) {
+  const block_plan& plan = work.plan;
+  const file_target& target = plan.targets[item.slot];
+  // A file without positioned writes is written only in turn, where the order is the grid's.
+  assert(target.positioned || plan.writes_in_turn);
+  const std::uint64_t offset = static_cast<std::uint64_t>(item.chunk) *
+                               static_cast<std::uint64_t>(plan.chunk_points) * data_line_length;
+  const int error = target.positioned
+                        ? write_all_at(target.descriptor, lines, target.data_start + offset)
+                        : write_all(target.descriptor, lines);
+  if (error != 0) {
+    work.failure.record(item, error);
+    return false;
   }
   return true;
 }
 
-// One thread's work: blocks taken in turn until none is left.
-void write_blocks(shared_work& work, const block_lines& lines) {
+// One thread's work: items taken in turn until none is left.
+void write_items(shared_work& work, thread_lines& memory) {
   const block_plan& plan = work.plan;
-  background_cursor interpolation(work.in.points);
-  const std::int32_t npts = work.in.settings.npts;
   for (;;) {
-    const std::int32_t block = work.next_block.fetch_add(1, std::memory_order_relaxed);
-    if (block >= plan.n_blocks || work.failure.makes_pointless(block)) return;
-    const std::int32_t first = 1 + block * plan.block_points;
-    // Formed so that no sum passes npts, which may be as large as 2^31 - 1.
-    const std::int32_t last = std::min(npts - first, plan.block_points - 1) + first;
-    assert(first >= 1 && first <= last && last <= npts);
-    format_grid_lines(work.in, interpolation, first, last, lines.areas());
-    const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * data_line_length;
-    if (plan.writes_in_turn && !work.turn.wait_for(block)) return;
-    if (!write_block(work, block, bytes, lines)) {
+    const std::int64_t i = work.next_item.fetch_add(1, std::memory_order_relaxed);
+    if (i >= plan.n_items) return;
+    const work_item item = item_at(plan, i);
+    if (item.chunk >= plan.n_chunks || work.failure.makes_pointless(item)) continue;
+    const std::size_t bytes = put_item_lines(work, memory, item);
+    if (plan.writes_in_turn && !work.turn.wait_for(i)) return;
+    if (!write_item(work, item, std::string_view(memory.lines(), bytes))) {
       work.turn.end();
       return;
     }
-    if (plan.writes_in_turn) work.turn.pass_after(block);
-    work.points_done.fetch_add(last - first + 1, std::memory_order_relaxed);
+    if (plan.writes_in_turn) work.turn.pass_after(i);
+    // A chunk's points count as done once its pattern lines are written.
+    if (item.slot == plan.pattern_slot()) {
+      work.points_done.fetch_add(static_cast<std::int64_t>(bytes / data_line_length),
+                                 std::memory_order_relaxed);
+    }
   }
 }
 
@@ -209,46 +296,29 @@ block_plan plan_blocks(const run_settings& settings, [[maybe_unused]] std::size_
   add_target(plan, files.pattern);
   assert(plan.targets[plan.background_slot()].file == &files.background_curve);
   assert(plan.targets[plan.pattern_slot()].file == &files.pattern);
-  const std::size_t area_bytes = data_buffer_size(plan.targets.size());
-  plan.block_points = static_cast<std::int32_t>(area_bytes / data_line_length);
-  plan.n_blocks = static_cast<std::int32_t>(
-      (static_cast<std::int64_t>(settings.npts) + plan.block_points - 1) / plan.block_points);
+  plan.chunk_points = static_cast<std::int32_t>(data_write_size / data_line_length);
+  plan.n_chunks = static_cast<std::int32_t>(
+      (static_cast<std::int64_t>(settings.npts) + plan.chunk_points - 1) / plan.chunk_points);
+  const auto n_files = static_cast<std::int64_t>(plan.targets.size());
+  plan.n_items =
+      plan.writes_in_turn ? plan.n_chunks * n_files : (plan.n_chunks + 1) / 2 * 2 * n_files;
   return plan;
 }
 
-// Starts `work` on a thread that takes no signals, so that an interrupt always reaches the
-// thread that holds it back while naming a temporary file. A thread that cannot be started
-// throws std::system_error, with this thread's mask restored.
-template <typename Work>
-std::jthread start_without_signals(Work work) {
-  sigset_t all;
-  sigset_t saved;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &saved);
-  try {
-    std::jthread thread(std::move(work));
-    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    return thread;
-  } catch (...) {
-    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    throw;
-  }
-}
-
-// One more helper writing blocks with its own lines; false when no memory or thread for it
+// One more helper writing items with its own memory; false when no memory or thread for it
 // can be had, which leaves its share to the others.
-bool start_helper(shared_work& work, std::vector<std::unique_ptr<block_lines>>& helper_lines,
+bool start_helper(shared_work& work, std::vector<std::unique_ptr<thread_lines>>& helper_memory,
                   std::vector<std::jthread>& helpers, workers_end& end) {
   try {
-    helper_lines.push_back(std::make_unique<block_lines>(work.plan));
+    helper_memory.push_back(std::make_unique<thread_lines>(work.plan, work.in));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const block_lines& lines = *helper_lines.back();
+  thread_lines& memory = *helper_memory.back();
   end.one_started();
   try {
-    helpers.push_back(start_without_signals([&work, &lines, &end] {
-      write_blocks(work, lines);
+    helpers.push_back(start_without_signals([&work, &memory, &end] {
+      write_items(work, memory);
       end.one_ended();
     }));
   } catch (const std::bad_alloc&) {
@@ -261,24 +331,24 @@ bool start_helper(shared_work& work, std::vector<std::unique_ptr<block_lines>>& 
   return true;
 }
 
-// Runs write_blocks on up to writer_threads threads: this one and helpers, or, when the
+// Runs write_items on up to writer_threads threads: this one and helpers, or, when the
 // progress is shown on the terminal `progress_fd`, helpers only while this thread shows it
 // (this thread works too when no helper can be had). Returns when every thread has ended.
 void write_all_blocks(shared_work& work, int progress_fd) {
   const progress_clock::time_point start = progress_clock::now();
   const bool own_share = progress_fd == no_progress_line;
-  const int threads = std::min(writer_threads, work.plan.n_blocks);
+  const auto threads = static_cast<int>(std::min<std::int64_t>(writer_threads, work.plan.n_items));
   const int wanted = own_share ? threads - 1 : threads;
-  std::vector<std::unique_ptr<block_lines>> helper_lines;
+  std::vector<std::unique_ptr<thread_lines>> helper_memory;
   workers_end end;
   std::vector<std::jthread> helpers;  // declared last: joined before what they use goes
   helpers.reserve(static_cast<std::size_t>(std::max(wanted, 0)));
   for (int h = 0; h < wanted; ++h) {
-    if (!start_helper(work, helper_lines, helpers, end)) break;
+    if (!start_helper(work, helper_memory, helpers, end)) break;
   }
   if (own_share || helpers.empty()) {
-    const block_lines own_lines(work.plan);
-    write_blocks(work, own_lines);
+    thread_lines own_memory(work.plan, work.in);
+    write_items(work, own_memory);
   } else {
     show_progress(progress_fd, work.points_done, work.in.settings.npts, start, end);
   }

@@ -5,23 +5,29 @@
 // owns the threads and the writes.
 //
 // How the work is shared. Every data line has the same length, so the place of each grid
-// point's line in each file is known before anything is written. The grid is cut into blocks
-// of consecutive points; writer_threads threads take blocks in turn (an atomic counter),
-// compute and format all of a block's lines into their own memory, and write each file's share
-// of the block with one positioned write at its place. Each thread holds one block of lines
-// per file, so nothing of the pattern is kept beyond that.
+// point's line in each file is known before anything is written. The grid is cut into chunks
+// of consecutive points, one write's worth of lines per file; a work item is one file's lines
+// of one chunk. writer_threads threads take items in turn (an atomic counter), compute the
+// chunk's shared values (2theta, background, 2theta fields) unless they hold them already,
+// format the file's lines into their own memory and write them with one positioned write at
+// their place. The items go in an order (item_at) that keeps each thread mostly on its own
+// chunk and the two threads on different files at the same time: two writes to one file are
+// serialised by the system, and memory a thread has not touched yet costs a page fault per
+// page. Each thread holds one file's lines of one chunk, whatever the number of files or the
+// size of the grid.
 //
 // Why the files hold the bytes one thread would give. A line depends on its own grid point
 // only (its 2theta is computed from its index, the background cursor gives the same value
-// whatever point it resumed from), and every block is written at the place its lines have in
-// the file, so which thread wrote which block, and in which order, cannot change a byte. A
+// whatever point it resumed from), and every item is written at the place its lines have in
+// the file, so which thread wrote which item, and in which order, cannot change a byte. A
 // file that takes no positioned writes (a FIFO, a terminal, a device, standard output) gets
-// its lines in grid order: the blocks then pass a turn (write_turn), block after block.
+// its lines in grid order: the items are then taken chunk after chunk and pass a turn
+// (write_turn), item after item.
 //
 // How failures are ordered. The failure reported is the one that writing the grid with one
-// thread would meet first: the lowest failed block, then the first file of that block in
-// write order (per-reflection files, background curve, pattern). Blocks after a failed one
-// are not written, since the run stops at the failure; blocks before it still are, so that the
+// thread would meet first: the lowest failed chunk, then the first file of that chunk in
+// write order (per-reflection files, background curve, pattern). Items after a failed one are
+// not written, since the run stops at the failure; items before it still are, so that the
 // lowest failure is the one found.
 //
 // Why the interrupt handler knows every temporary file. A temporary file is named, and so
@@ -37,10 +43,8 @@
 
 namespace tamrix {
 
-// Two: one thread computes and formats a block while the other's writes are in the kernel,
-// which keeps both cores of a small machine busy. Buffered writes to one file are serialised
-// by the file's lock, so a third thread would mostly wait for the other two, and each thread
-// holds a block of lines per file in memory. A helper thread that cannot be had (no memory
+// Two: one thread computes and formats an item while the other's write is in the kernel,
+// which keeps both cores of a small machine busy. A helper thread that cannot be had (no memory
 // for its lines, no thread left under a process limit) leaves its share to the others, with
 // the same result.
 inline constexpr int writer_threads = 2;

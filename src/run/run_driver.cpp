@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -43,7 +44,9 @@ namespace tamrix {
 
 namespace {
 
-// Everything a run holds, in one place, so that every path can close it.
+// Everything a run holds, in one place, so that every path can close it. Its tables are large
+// (over 100 KiB), so it lives on the heap: a run short of memory then stops with a message,
+// where a stack too large to grow would end it by a fault.
 struct run_state {
   run_settings settings;
   reflection_table table;
@@ -123,12 +126,15 @@ bool console_is_an_output(int out_fd, const run_files& files) {
          std::any_of(files.per_reflection.begin(), files.per_reflection.end(), same);
 }
 
-// The plot list goes last: it takes its place only once every file it names is in place.
+// The plot list goes last: it takes its place only once every file it names is in place. The
+// old contents of the replaced files are removed once all are in place, two at a time.
 void close_run_files(run_state& state) {
-  state.files.pattern.close();
-  for (output_file& file : state.files.per_reflection) file.close();
-  state.files.background_curve.close();
-  state.files.plot_list.close();
+  old_contents replaced;
+  state.files.pattern.close(&replaced);
+  for (output_file& file : state.files.per_reflection) file.close(&replaced);
+  state.files.background_curve.close(&replaced);
+  state.files.plot_list.close(&replaced);
+  replaced.remove_all();
 }
 
 // The warnings follow the console lines written before them, on a line of their own.
@@ -227,12 +233,14 @@ int run_tamrix(std::span<const std::string> words, const run_io& io) {
   }
   console con(io.out_fd, io.in_fd,
               console_terminals{io.input_is_terminal, io.output_is_terminal, io.same_terminal});
-  run_state state;
+  std::unique_ptr<run_state> state;
   int status = exit_ok;
   try {
-    run_sequence(words, state, con, io);
+    state = std::make_unique<run_state>();
+    run_sequence(words, *state, con, io);
   } catch (const run_stop& stop) {
-    status = finish_after_stop(state, stop, con, io.err_fd);
+    // Only run_sequence stops a run, so the state exists.
+    status = finish_after_stop(*state, stop, con, io.err_fd);
   } catch (const std::bad_alloc&) {
     // Like a failure to write: every output file is left as it was.
     status = exit_out_of_memory;

@@ -18,7 +18,7 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 bool line_reader::fill() {
   if (at_end_) return false;
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t n = ::read(fd_, buffer_.get(), buffer_size);
     if (n > 0) {
       begin_ = 0;
       end_ = static_cast<std::size_t>(n);

@@ -9,9 +9,9 @@
 // than 1 MiB is no line of a real file or answer (it is /dev/zero, or one endless line): it
 // ends the reading with read_result::too_long instead of being read for ever.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tamrix {
@@ -28,7 +28,10 @@ enum class line_form {
 
 class line_reader {
  public:
-  explicit line_reader(int fd, line_form form = line_form::cut) : fd_(fd), form_(form) {}
+  // The buffer is on the heap: a reader lives in frames of the driver, whose stack a run short
+  // of memory might not be able to grow, where an allocation failure is reported.
+  explicit line_reader(int fd, line_form form = line_form::cut)
+      : fd_(fd), form_(form), buffer_(std::make_unique<char[]>(buffer_size)) {}
 
   // Fills `line` with the next line. On read_result::error, error_number() holds the system's
   // reason. On read_result::too_long, `line` holds the line's beginning in the line's form and
@@ -52,7 +55,8 @@ class line_reader {
 
   int fd_;
   line_form form_;
-  std::array<char, 65536> buffer_{};
+  static constexpr std::size_t buffer_size = 65536;
+  std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;

@@ -159,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(signals, interrupted_run,
 // go to /dev/null, the pattern file to a temporary file that must not be left behind.
 TEST(output_safety, a_run_over_its_cpu_time_leaves_no_temporary) {
   temp_dir dir;
-  // About 4 s of CPU time on a fast machine, with an optimised build: far above the limit.
-  std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.00002\n";
+  // About 14 s of CPU time on a fast machine, with an optimised build: far above the limit,
+  // since on a loaded machine the signal can come a second or two of CPU time late.
+  std::string input = "MIN = 0\nMAX = 180\nSTEP = 0.000005\n";
   for (int j = 1; j <= 50; ++j) {
     input += std::to_string(3 * j) + " 100 0.1 0.5\n";
     const std::string number = (j < 10 ? "0" : "") + std::to_string(j);
@@ -328,7 +329,7 @@ TEST(output_safety, without_proc_named_temporaries_replace_the_outputs_and_never
 
   // Killed by SIGXCPU in its grid loop, the per-reflection files and the curve going nowhere.
   temp_dir killed;
-  std::string long_input = "MIN = 0\nMAX = 180\nSTEP = 0.00002\n";  // seconds of CPU time
+  std::string long_input = "MIN = 0\nMAX = 180\nSTEP = 0.000005\n";  // 14 s of CPU time
   for (int j = 1; j <= 50; ++j) {
     long_input += std::to_string(3 * j) + " 100 0.1 0.5\n";
     const std::string number = (j < 10 ? "0" : "") + std::to_string(j);

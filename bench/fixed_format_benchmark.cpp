@@ -82,13 +82,14 @@ BENCHMARK(BM_format_f15_5_snprintf);
 // Many fields at once, with each variant the processor runs, on the same values (one item is
 // one field). Values below 10^4 take the shared path; the ones above it here (a third) go to
 // format_f15_5, so the values of a run, nearly all below 10^4, gain more.
-template <tamrix::field_variant variant>
-void BM_f15_5_fields(benchmark::State& state) {
+// The pattern's values times `scale`, formatted many fields at a time by `variant`.
+void time_fields(benchmark::State& state, tamrix::field_variant variant, float scale) {
   if (!tamrix::variant_available(variant)) {
     state.SkipWithError("this processor cannot run the variant");
     return;
   }
-  const std::vector<float>& values = pattern_values();
+  std::vector<float> values = pattern_values();
+  for (float& x : values) x *= scale;
   std::vector<char> fields(values.size() * 16);
   for (auto _ : state) {
     tamrix::format_f15_5_fields(variant, values.data(), values.size(), fields.data(), 16, ' ');
@@ -97,25 +98,18 @@ void BM_f15_5_fields(benchmark::State& state) {
   }
   set_counters(state, values.size());
 }
+
+template <tamrix::field_variant variant>
+void BM_f15_5_fields(benchmark::State& state) {
+  time_fields(state, variant, 1.0f);
+}
 BENCHMARK(BM_f15_5_fields<tamrix::field_variant::one_by_one>);
 BENCHMARK(BM_f15_5_fields<tamrix::field_variant::avx512>);
 
 // The same below 10^4 only: every field takes the shared path, as in a run.
 template <tamrix::field_variant variant>
 void BM_f15_5_fields_below_10000(benchmark::State& state) {
-  if (!tamrix::variant_available(variant)) {
-    state.SkipWithError("this processor cannot run the variant");
-    return;
-  }
-  std::vector<float> values = pattern_values();
-  for (float& x : values) x *= 0.09f;
-  std::vector<char> fields(values.size() * 16);
-  for (auto _ : state) {
-    tamrix::format_f15_5_fields(variant, values.data(), values.size(), fields.data(), 16, ' ');
-    benchmark::DoNotOptimize(fields.data());
-    benchmark::ClobberMemory();
-  }
-  set_counters(state, values.size());
+  time_fields(state, variant, 0.09f);
 }
 BENCHMARK(BM_f15_5_fields_below_10000<tamrix::field_variant::one_by_one>);
 BENCHMARK(BM_f15_5_fields_below_10000<tamrix::field_variant::avx512>);

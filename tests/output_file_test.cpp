@@ -71,15 +71,21 @@ TEST(output_file, a_file_removed_during_the_run_is_written_anew) {
   EXPECT_EQ(dir.files().size(), 1u);
 }
 
+// What another program may do while a run writes: the named file goes, and a directory with
+// something inside takes its name.
+void put_a_directory_in_place_of(const std::string& name) {
+  ASSERT_EQ(::unlink(name.c_str()), 0);
+  ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((name + "/inside").c_str(), 0755), 0);
+}
+
 TEST(output_file, a_directory_that_took_the_file_s_place_stays_and_the_run_stops) {
   temp_dir dir;
   const cwd_guard in_dir(dir.path());
   output_file file;
   file.open("out.xy");
   file.write_record("new");
-  ASSERT_EQ(::unlink("out.xy"), 0);
-  ASSERT_EQ(::mkdir("out.xy", 0755), 0);
-  ASSERT_EQ(::mkdir("out.xy/inside", 0755), 0);
+  put_a_directory_in_place_of("out.xy");
 
   try {
     file.close();
@@ -144,9 +150,7 @@ TEST(old_contents, a_directory_that_took_a_file_s_place_gets_it_back_and_the_run
   output_file file;
   file.open("out.xy");
   file.write_record("new");
-  ASSERT_EQ(::unlink("out.xy"), 0);
-  ASSERT_EQ(::mkdir("out.xy", 0755), 0);
-  ASSERT_EQ(::mkdir("out.xy/inside", 0755), 0);
+  put_a_directory_in_place_of("out.xy");
   {
     old_contents later;
     first.close(&later);

@@ -5,6 +5,11 @@
 
 #include <string_view>
 
+// The target attribute of code compiled for each level above the baseline, naming the same
+// instruction sets that cpu_runs() checks: [[TAMRIX_TARGET_AVX2]] void f();
+#define TAMRIX_TARGET_AVX2 gnu::target("avx2,fma,bmi2")
+#define TAMRIX_TARGET_AVX512 gnu::target("avx2,fma,bmi2,avx512f,avx512dq,avx512bw,avx512vl")
+
 namespace tamrix {
 
 enum class cpu_level {

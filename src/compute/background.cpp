@@ -116,13 +116,13 @@ void polynomial_baseline(const run_settings& settings, const float* x, float* ou
   polynomial_loop(settings, x, out, n);
 }
 
-[[gnu::target("avx2,fma,bmi2")]] void polynomial_avx2(const run_settings& settings, const float* x,
-                                                      float* out, std::size_t n) {
+[[TAMRIX_TARGET_AVX2]] void polynomial_avx2(const run_settings& settings, const float* x,
+                                            float* out, std::size_t n) {
   polynomial_loop(settings, x, out, n);
 }
 
-[[gnu::target("avx2,fma,bmi2,avx512f,avx512dq,avx512bw,avx512vl")]] void polynomial_avx512(
-    const run_settings& settings, const float* x, float* out, std::size_t n) {
+[[TAMRIX_TARGET_AVX512]] void polynomial_avx512(const run_settings& settings, const float* x,
+                                                float* out, std::size_t n) {
   polynomial_loop(settings, x, out, n);
 }
 

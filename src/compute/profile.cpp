@@ -79,13 +79,13 @@ void profile_baseline(const profile_coefficients& c, const float* x, double* out
   profile_loop(c, x, out, n);
 }
 
-[[gnu::target("avx2,fma,bmi2")]] void profile_avx2(const profile_coefficients& c, const float* x,
-                                                   double* out, std::size_t n) {
+[[TAMRIX_TARGET_AVX2]] void profile_avx2(const profile_coefficients& c, const float* x, double* out,
+                                         std::size_t n) {
   profile_loop(c, x, out, n);
 }
 
-[[gnu::target("avx2,fma,bmi2,avx512f,avx512dq,avx512bw,avx512vl")]] void profile_avx512(
-    const profile_coefficients& c, const float* x, double* out, std::size_t n) {
+[[TAMRIX_TARGET_AVX512]] void profile_avx512(const profile_coefficients& c, const float* x,
+                                             double* out, std::size_t n) {
   profile_loop(c, x, out, n);
 }
 

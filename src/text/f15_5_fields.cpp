@@ -162,8 +162,8 @@ void format_one_by_one(const float* x, std::size_t n, char* out, std::size_t str
   }
 }
 
-[[gnu::target("avx2,fma,bmi2,avx512f,avx512dq,avx512bw,avx512vl")]] void format_avx512(
-    const float* x, std::size_t n, char* out, std::size_t stride, char after) {
+[[TAMRIX_TARGET_AVX512]] void format_avx512(const float* x, std::size_t n, char* out,
+                                            std::size_t stride, char after) {
   format_all<8>(x, n, out, stride, after);
 }
 

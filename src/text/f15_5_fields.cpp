@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "base/cpu_level.h"
 #include "text/fixed_format.h"
 
@@ -20,7 +22,7 @@ static_assert(std::bit_cast<std::uint32_t>(1.0e4f) == ten_thousand_bits);
 constexpr std::uint64_t by_100000 = 1407374884u;  // then >> 47
 constexpr std::uint64_t by_10000 = 107375u;       // then >> 30
 constexpr std::uint32_t by_100 = 10486u;          // then >> 20
-constexpr std::uint16_t by_10 = 103u;             // then >> 10
+constexpr std::uint16_t by_10 = 6554u;            // then >> 16
 
 // With M = ceil(2^k / d) and e = M d - 2^k, n M / 2^k = n / d + n e / (d 2^k): the floor is
 // that of n / d for every n < limit when (limit - 1) e < 2^k.
@@ -33,117 +35,134 @@ constexpr bool divides_exactly(std::uint64_t multiplier, int shift, std::uint64_
 static_assert(divides_exactly(by_100000, 47, 100000, 1000000000));
 static_assert(divides_exactly(by_10000, 30, 10000, 100000));
 static_assert(divides_exactly(by_100, 20, 100, 10000));
-static_assert(divides_exactly(by_10, 10, 10, 100));
-// The products stay within their lanes: 64, 64, 32 and 16 bits.
-static_assert(by_100000 * 999999999u >> 47 < 10000 && by_100 * 9999u < (1ull << 32) &&
-              by_10 * 99u < (1u << 16));
+static_assert(divides_exactly(by_10, 16, 10, 100));
+// The products fit where they are made: the 64-bit products of 32-bit lanes, a signed 32-bit
+// sum of 16-bit products (the multiplier of hi below 2^15), and a 32-bit product whose high
+// 16 bits are kept.
+static_assert(by_100000 < (1ull << 32) && by_10000 < (1ull << 32));
+static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99u < (1ull << 32));
 
-// Lanes of 64 bits, also seen as 32- and 16-bit halves for the digit steps, whose products
-// stay within them. Eight lanes fill an AVX-512 register. (The same code on four lanes for
-// AVX2, or on one 64-bit word with masks for the halves, was measured no faster than
-// format_f15_5: without AVX-512 the 64-bit products are long sequences of shifts and adds.)
-template <int lanes>
-struct lane_types {
-  __extension__ typedef std::uint64_t u64 __attribute__((vector_size(8 * lanes)));
-  __extension__ typedef std::uint32_t u32 __attribute__((vector_size(4 * lanes)));
-  __extension__ typedef std::uint32_t u32x2 __attribute__((vector_size(8 * lanes)));
-  __extension__ typedef std::uint16_t u16x4 __attribute__((vector_size(8 * lanes)));
-};
-// Four decimal digits in each 32-bit half of every lane (each half below 10^4) as bytes, the
-// first digit in the lowest byte (the first in memory): hundreds and the rest in 16-bit
-// quarters, then tens and units in bytes.
-// (Vectors go by reference: a vector argument or result would change with the target.)
-template <int lanes>
-[[gnu::always_inline]] inline void four_digit_halves(const typename lane_types<lanes>::u64& quads,
-                                                     typename lane_types<lanes>::u64& digits) {
-  using u64 = typename lane_types<lanes>::u64;
-  using u32x2 = typename lane_types<lanes>::u32x2;
-  using u16x4 = typename lane_types<lanes>::u16x4;
-  const auto halves = (u32x2)quads;
-  const u32x2 hundreds = (halves * by_100) >> 20;
-  const auto pairs = (u16x4)(hundreds | ((halves - hundreds * 100u) << 16));
-  const auto tens = (u16x4)((pairs * by_10) >> 10);
-  digits = (u64)(tens | (u16x4)((pairs - tens * 10u) << 8));
-}
+// GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined vector, which
+// its own flow analysis then reports as possibly uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// The fields of x[0] .. x[lanes - 1]. Each value below 10^4 in magnitude is m * 2^-s with
-// m < 2^24 and 10 <= s <= 149; its field is round(|x| 10^5), an exact half going up, as
-// hi (the integer part, < 10^4) and five decimals, the first one d1 and then r (< 10^4).
-// Returns a mask of the lanes whose value is 10^4 or more in magnitude, or not finite: their
-// field is left for format_f15_5.
-template <int lanes>
-[[gnu::always_inline]] inline unsigned format_group(const float* x, char* out, std::size_t stride,
-                                                    char after) {
-  using u64 = typename lane_types<lanes>::u64;
-  typename lane_types<lanes>::u32 bits32;
-  std::memcpy(&bits32, x, sizeof bits32);
-  const u64 bits = __builtin_convertvector(bits32, u64);
-  const u64 magnitude = bits & 0x7FFF'FFFFu;
-  const u64 negative = bits >> 31;
-  const u64 slow = (u64)(magnitude >= ten_thousand_bits);
+// The fields of x[0] .. x[7], side by side in eight 64-bit lanes. A value below 10^4 in
+// magnitude widens to a double exactly, and so does its product by 10^5 (at most 24 + 12
+// significant bits, 10^5 being 3125 * 2^5): its field is that product rounded, an exact half
+// going up, taken as its integer part plus one where the rest (exact too) is 1/2 or more. That
+// is n < 10^9, shown as hi (the integer part, < 10^4) and five decimals, the first one d1 and
+// then r (< 10^4). Returns a mask of the lanes whose value is 10^4 or more in magnitude, or not
+// finite: their field is left for format_f15_5.
+[[TAMRIX_TARGET_AVX512, gnu::always_inline]] inline unsigned format_eight(const float* x, char* out,
+                                                                          std::size_t stride,
+                                                                          __m512i after) {
+  const __m256 values = _mm256_loadu_ps(x);
+  const __m512d magnitude = _mm512_abs_pd(_mm512_cvtps_pd(values));
+  // NaN is unordered: "not less than" holds for it too.
+  const __mmask8 slow = _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(1.0e4), _CMP_NLT_UQ);
+  const __m512d scaled =
+      _mm512_maskz_mul_pd(static_cast<__mmask8>(~slow), magnitude, _mm512_set1_pd(1.0e5));
+  const __m512i whole = _mm512_cvttpd_epu64(scaled);
+  const __m512d rest = _mm512_sub_pd(scaled, _mm512_cvtepu64_pd(whole));
+  const __mmask8 up = _mm512_cmp_pd_mask(rest, _mm512_set1_pd(0.5), _CMP_GE_OQ);
+  const __m512i n = _mm512_mask_add_epi64(whole, up, whole, _mm512_set1_epi64(1));
+  const auto negative = static_cast<__mmask8>(_mm256_movemask_ps(values));
+  const __mmask8 minus = _mm512_mask_cmpneq_epu64_mask(negative, n, _mm512_setzero_si512());
 
-  // m * 2^-s; a subnormal has no hidden bit and the exponent of the smallest normal.
-  const u64 biased = magnitude >> 23;
-  const u64 normal = (u64)(biased != 0) & 1u;
-  const u64 m = (magnitude & 0x7F'FFFFu) | (normal << 23);
-  u64 s = 150u - (biased | (1u - normal));  // 150 - max(biased, 1)
-  // From s = 62 on the result is 0 whatever s is (m 10^5 < 2^41): stopping there keeps every
-  // shift below 64.
-  s = s - ((s - 62u) & (0u - ((u64)(s > 62u) & 1u)));
-  const u64 scaled = m * 100000u;
-  const u64 n = (scaled + ((u64{} + 1u) << (s - 1u))) >> s;
-  const u64 minus = negative & ((u64)(n != 0) & 1u);
+  // The products of 32-bit halves, each below 2^32, are exact in 64 bits.
+  const __m512i hi = _mm512_srli_epi64(
+      _mm512_mul_epu32(n, _mm512_set1_epi64(static_cast<long long>(by_100000))), 47);
+  const __m512i lo = _mm512_sub_epi64(n, _mm512_mul_epu32(hi, _mm512_set1_epi64(100000)));
+  const __m512i d1 = _mm512_srli_epi64(
+      _mm512_mul_epu32(lo, _mm512_set1_epi64(static_cast<long long>(by_10000))), 30);
+  const __m512i r = _mm512_sub_epi64(lo, _mm512_mul_epu32(d1, _mm512_set1_epi64(10000)));
 
-  const u64 hi = (n * by_100000) >> 47;
-  const u64 lo = n - hi * 100000u;
-  const u64 d1 = (lo * by_10000) >> 30;
-  const u64 r = lo - d1 * 10000u;
-  u64 digits;
-  four_digit_halves<lanes>(hi | (r << 32), digits);
+  // Four decimal digits in each 32-bit half (hi, then r) as bytes, the first digit in the
+  // lowest byte (the first in memory): hundreds and the rest in 16-bit quarters, then tens and
+  // units in bytes. Each 32-bit half is below 2^15, so its 16-bit products are exact.
+  const __m512i halves = _mm512_or_si512(hi, _mm512_slli_epi64(r, 32));
+  const __m512i hundreds =
+      _mm512_srli_epi32(_mm512_madd_epi16(halves, _mm512_set1_epi32(by_100)), 20);
+  const __m512i pairs = _mm512_or_si512(
+      hundreds,
+      _mm512_slli_epi32(
+          _mm512_sub_epi32(halves, _mm512_madd_epi16(hundreds, _mm512_set1_epi32(100))), 16));
+  const __m512i tens = _mm512_mulhi_epu16(pairs, _mm512_set1_epi16(static_cast<short>(by_10)));
+  const __m512i digits = _mm512_or_si512(
+      tens, _mm512_slli_epi16(
+                _mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));
 
   // Field positions 4 .. 8: a blank, then the integer digits; the leading zeros of the integer
   // part (all but its last digit when it is 0) and the place before them become blanks, and
-  // the place just before the first digit shown takes the sign.
-  const u64 zeros = ((u64)(hi < 1000u) & 1u) + ((u64)(hi < 100u) & 1u) + ((u64)(hi < 10u) & 1u);
-  u64 head = 0x20u | (((digits & 0xFFFF'FFFFu) + 0x3030'3030u) << 8);
-  const u64 blanked = ((u64{} + 1u) << (zeros * 8u + 8u)) - 1u;
-  head = (head & ~blanked) | (0x20'2020'2020u & blanked);
-  head += (minus * 0x0Du) << (zeros * 8u);  // '-' is 0x2D, a blank 0x20
-  const u64 first_half = 0x2020'2020u | (head << 32);
-  const u64 second_half =
-      (head >> 32) | (u64{} + (std::uint64_t{'.'} << 8)) | ((d1 + '0') << 16) |
-      (((digits >> 32) + 0x3030'3030u) << 24) |
-      (u64{} + (static_cast<std::uint64_t>(static_cast<unsigned char>(after)) << 56));
-  unsigned slow_lanes = 0;
-  for (int i = 0; i < lanes; ++i) {
-    char* field = out + static_cast<std::size_t>(i) * stride;
-    const std::uint64_t a = first_half[i];
-    const std::uint64_t b = second_half[i];
-    std::memcpy(field, &a, 8);
-    std::memcpy(field + 8, &b, 8);
-    slow_lanes |= static_cast<unsigned>(slow[i] & 1u) << i;
-  }
-  return slow_lanes;
+  // the place just before the first digit shown takes the sign. zeros8 is 8 times the number
+  // of leading zeros.
+  const __m512i eight = _mm512_set1_epi64(8);
+  __m512i zeros8 =
+      _mm512_maskz_mov_epi64(_mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(1000)), eight);
+  zeros8 = _mm512_mask_add_epi64(zeros8, _mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(100)),
+                                 zeros8, eight);
+  zeros8 = _mm512_mask_add_epi64(zeros8, _mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(10)), zeros8,
+                                 eight);
+  const __m512i ascii = _mm512_set1_epi64(0x3030'3030);
+  const __m512i low_word = _mm512_set1_epi64(0xFFFF'FFFF);
+  __m512i head = _mm512_or_si512(
+      _mm512_set1_epi64(0x20),
+      _mm512_slli_epi64(_mm512_add_epi64(_mm512_and_si512(digits, low_word), ascii), 8));
+  const __m512i blanked =
+      _mm512_sub_epi64(_mm512_sllv_epi64(_mm512_set1_epi64(1), _mm512_add_epi64(zeros8, eight)),
+                       _mm512_set1_epi64(1));
+  head = _mm512_or_si512(_mm512_andnot_si512(blanked, head),
+                         _mm512_and_si512(blanked, _mm512_set1_epi64(0x20'2020'2020)));
+  head =
+      _mm512_mask_add_epi64(head, minus, head, _mm512_sllv_epi64(_mm512_set1_epi64(0x0D), zeros8));
+  const __m512i first_half =
+      _mm512_or_si512(_mm512_set1_epi64(0x2020'2020), _mm512_slli_epi64(head, 32));
+  __m512i second_half = _mm512_or_si512(_mm512_srli_epi64(head, 32), after);
+  second_half = _mm512_or_si512(
+      second_half, _mm512_slli_epi64(_mm512_add_epi64(d1, _mm512_set1_epi64('0')), 16));
+  second_half = _mm512_or_si512(
+      second_half, _mm512_slli_epi64(_mm512_add_epi64(_mm512_srli_epi64(digits, 32), ascii), 24));
+
+  // Each field's two halves side by side in a 128-bit lane: fields 0, 2, 4, 6 and 1, 3, 5, 7.
+  const __m512i even = _mm512_unpacklo_epi64(first_half, second_half);
+  const __m512i odd = _mm512_unpackhi_epi64(first_half, second_half);
+  const auto store = [&](int field, __m128i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(field) * stride),
+                     bytes);
+  };
+  store(0, _mm512_castsi512_si128(even));
+  store(1, _mm512_castsi512_si128(odd));
+  store(2, _mm512_extracti64x2_epi64(even, 1));
+  store(3, _mm512_extracti64x2_epi64(odd, 1));
+  store(4, _mm512_extracti64x2_epi64(even, 2));
+  store(5, _mm512_extracti64x2_epi64(odd, 2));
+  store(6, _mm512_extracti64x2_epi64(even, 3));
+  store(7, _mm512_extracti64x2_epi64(odd, 3));
+  return slow;
 }
 
-template <int lanes>
-[[gnu::always_inline]] inline void format_all(const float* x, std::size_t n, char* out,
-                                              std::size_t stride, char after) {
-  constexpr auto group = static_cast<std::size_t>(lanes);
+[[TAMRIX_TARGET_AVX512]] void format_avx512(const float* x, std::size_t n, char* out,
+                                            std::size_t stride, char after) {
+  // The byte after each field, in the last place of every lane's second half.
+  const __m512i after_byte = _mm512_set1_epi64(
+      static_cast<long long>(static_cast<std::uint64_t>(static_cast<unsigned char>(after)) << 56));
+  const __m512i point = _mm512_set1_epi64(std::uint64_t{'.'} << 8);
+  const __m512i tail = _mm512_or_si512(after_byte, point);
   std::size_t i = 0;
-  for (; i + group <= n; i += group) {
-    const unsigned slow = format_group<lanes>(x + i, out + i * stride, stride, after);
+  for (; i + 8 <= n; i += 8) {
+    const unsigned slow = format_eight(x + i, out + i * stride, stride, tail);
     if (slow == 0) continue;
-    for (std::size_t k = 0; k < group; ++k) {
+    for (std::size_t k = 0; k < 8; ++k) {
       if ((slow >> k & 1u) != 0) format_f15_5(x[i + k], out + (i + k) * stride);
     }
   }
   if (i == n) return;
   // The last values go through the same path, padded with zeros, into a place of their own.
-  float rest[group] = {};
-  char fields[group * 16];
+  float rest[8] = {};
+  char fields[8 * 16];
   std::memcpy(rest, x + i, (n - i) * sizeof(float));
-  const unsigned slow = format_group<lanes>(rest, fields, 16, after);
+  const unsigned slow = format_eight(rest, fields, 16, tail);
   for (std::size_t k = 0; i + k < n; ++k) {
     char* field = out + (i + k) * stride;
     if ((slow >> k & 1u) != 0) {
@@ -155,16 +174,13 @@ template <int lanes>
   }
 }
 
+#pragma GCC diagnostic pop
+
 void format_one_by_one(const float* x, std::size_t n, char* out, std::size_t stride, char after) {
   for (std::size_t i = 0; i < n; ++i) {
     format_f15_5(x[i], out + i * stride);
     out[i * stride + 15] = after;
   }
-}
-
-[[TAMRIX_TARGET_AVX512]] void format_avx512(const float* x, std::size_t n, char* out,
-                                            std::size_t stride, char after) {
-  format_all<8>(x, n, out, stride, after);
 }
 
 }  // namespace

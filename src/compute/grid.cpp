@@ -30,10 +30,4 @@ std::int32_t calcul_npts(float tth_min, float tth_max, float step) {
   return static_cast<std::int32_t>(q);
 }
 
-float calcul_tth_point(float tth_min, float step, std::int32_t i) {
-  // (i - 1) in double: exact, and no overflow for any int32 index.
-  const double offset = (static_cast<double>(i) - 1.0) * static_cast<double>(step);
-  return static_cast<float>(static_cast<double>(tth_min) + offset);
-}
-
 }  // namespace tamrix

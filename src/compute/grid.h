@@ -23,6 +23,11 @@ namespace tamrix {
 
 // 2theta of grid point i (1-based): (float)((double)tth_min + (double)(i - 1) * (double)step).
 // Each point is computed from its index, so rounding cannot drift along the grid.
-[[nodiscard]] float calcul_tth_point(float tth_min, float step, std::int32_t i);
+// Inline, so that the grid's loops over points keep it in registers and vectorise it.
+[[nodiscard]] inline float calcul_tth_point(float tth_min, float step, std::int32_t i) {
+  // (i - 1) in double: exact, and no overflow for any int32 index.
+  const double offset = (static_cast<double>(i) - 1.0) * static_cast<double>(step);
+  return static_cast<float>(static_cast<double>(tth_min) + offset);
+}
 
 }  // namespace tamrix

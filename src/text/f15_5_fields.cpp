@@ -44,8 +44,10 @@ static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99
 
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined vector, which
 // its own flow analysis then reports as possibly uninitialised.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The fields of x[0] .. x[7], side by side in eight 64-bit lanes. A value below 10^4 in
 // magnitude widens to a double exactly, and so does its product by 10^5 (at most 24 + 12
@@ -174,7 +176,9 @@ static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99
   }
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 void format_one_by_one(const float* x, std::size_t n, char* out, std::size_t stride, char after) {
   for (std::size_t i = 0; i < n; ++i) {

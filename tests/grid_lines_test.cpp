@@ -107,6 +107,26 @@ TEST(grid_chunk, gives_the_lines_of_a_plain_loop_for_each_role) {
     for (std::size_t j = 0; j < reflection_areas.size(); ++j) {
       EXPECT_EQ(reflection_areas[j], reflection_want[j]) << "reflection " << j + 1;
     }
+
+    // One memory for every file of the chunk, as a writing thread has it: the heads once, then
+    // each file's values over the last one's; the reflections' contributions summed on the
+    // way give the pattern without computing them again.
+    std::string shared(bytes + 1, '?');
+    put_line_heads(chunk, shared.data());
+    std::vector<double> sum(count, 0.0);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(c.n_refl); ++j) {
+      put_reflection_values(in, chunk, j, shared.data(), sum.data());
+      if (j < reflection_want.size()) {
+        EXPECT_EQ(shared.substr(0, bytes), reflection_want[j]) << "reflection " << j + 1;
+      }
+    }
+    put_background_values(in, chunk, shared.data());
+    EXPECT_EQ(shared.substr(0, bytes), background_want);
+    put_pattern_values(in, chunk, sum.data(), shared.data());
+    EXPECT_EQ(shared.substr(0, bytes), pattern_want) << "from the sum";
+    put_pattern_values(in, chunk, shared.data());
+    EXPECT_EQ(shared.substr(0, bytes), pattern_want) << "in full";
+    EXPECT_EQ(shared.back(), '?') << "written past the lines";
   }
 }
 

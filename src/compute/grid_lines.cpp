@@ -63,56 +63,60 @@ namespace {
 // limit must stop with a message rather than fault while growing its stack.
 constexpr std::size_t batch_points = 64;
 
-// The lines of the chunk's points first .. first + n - 1 with the given values.
-char* put_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t first,
-                const float* values, std::size_t n, char* out) {
-  for (std::size_t k = 0; k < n; ++k) {
-    char* line = out + k * data_line_length;
-    std::memcpy(line, chunk.line_head(first + k), grid_chunk::head_stride);
-    line[data_line_length - 1] = '\n';
-  }
-  // Each field is followed by the CR of its line.
-  format_f15_5_fields(in.fields, values, n, out + 19, data_line_length, '\r');
-  return out + n * data_line_length;
+// The value fields of n lines from `out` on, whose heads and ends are in place: each field is
+// followed by the CR of its line.
+void put_values(const grid_inputs& in, const float* values, std::size_t n, char* out) {
+  format_f15_5_fields(in.fields, values, n, out + grid_chunk::head_length, data_line_length, '\r');
 }
 
 // For every batch of the chunk's points first .. first + n - 1, fills values[0 .. n - 1] with
-// put_values(first, n, values), then writes their lines.
+// compute_values(first, n, values), then writes them into their lines.
 template <typename Values>
-char* put_chunk_lines(const grid_inputs& in, const grid_chunk& chunk, char* out,
-                      Values put_values) {
+char* put_chunk_values(const grid_inputs& in, const grid_chunk& chunk, char* out,
+                       Values compute_values) {
   float values[batch_points];
   for (std::size_t first = 0; first < chunk.count(); first += batch_points) {
     const std::size_t n = std::min(batch_points, chunk.count() - first);
-    put_values(first, n, values);
-    out = put_lines(in, chunk, first, values, n, out);
+    compute_values(first, n, values);
+    put_values(in, values, n, out + first * data_line_length);
   }
-  return out;
+  return out + chunk.count() * data_line_length;
 }
 
 }  // namespace
 
-char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
-                           char* out) {
+char* put_line_heads(const grid_chunk& chunk, char* out) {
+  for (std::size_t k = 0; k < chunk.count(); ++k) {
+    char* line = out + k * data_line_length;
+    std::memcpy(line, chunk.line_head(k), grid_chunk::head_stride);
+    line[data_line_length - 1] = '\n';
+  }
+  return out + chunk.count() * data_line_length;
+}
+
+char* put_reflection_values(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
+                            char* out, double* sum) {
   assert(j < in.n_refl);
   const profile_coefficients& peak = in.peaks[j];
-  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+  return put_chunk_values(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
     double v[batch_points];
     profile_values(peak, chunk.tth_values() + first, v, n);
     for (std::size_t k = 0; k < n; ++k) {
       values[k] = static_cast<float>(v[k] + static_cast<double>(chunk.background(first + k)));
     }
+    if (sum == nullptr) return;
+    for (std::size_t k = 0; k < n; ++k) sum[first + k] += v[k];
   });
 }
 
-char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
-  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+char* put_background_values(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  return put_chunk_values(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
     for (std::size_t k = 0; k < n; ++k) values[k] = chunk.background(first + k);
   });
 }
 
-char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
-  return put_chunk_lines(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+char* put_pattern_values(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  return put_chunk_values(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
     // Each point's contributions are summed in table order, from 0.
     double peak_sum[batch_points] = {};
     double v[batch_points];
@@ -125,6 +129,32 @@ char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* ou
           static_cast<float>(peak_sum[k] + static_cast<double>(chunk.background(first + k)));
     }
   });
+}
+
+char* put_pattern_values(const grid_inputs& in, const grid_chunk& chunk, const double* sum,
+                         char* out) {
+  return put_chunk_values(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
+    for (std::size_t k = 0; k < n; ++k) {
+      values[k] =
+          static_cast<float>(sum[first + k] + static_cast<double>(chunk.background(first + k)));
+    }
+  });
+}
+
+char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
+                           char* out) {
+  put_line_heads(chunk, out);
+  return put_reflection_values(in, chunk, j, out);
+}
+
+char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  put_line_heads(chunk, out);
+  return put_background_values(in, chunk, out);
+}
+
+char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  put_line_heads(chunk, out);
+  return put_pattern_values(in, chunk, out);
 }
 
 }  // namespace tamrix

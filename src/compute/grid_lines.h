@@ -57,6 +57,7 @@ class grid_chunk {
   // The 19 characters of point k's line before its value, followed by one more byte.
   [[nodiscard]] const char* line_head(std::size_t k) const { return heads_ + head_stride * k; }
   static constexpr std::size_t head_stride = 20;
+  static constexpr std::size_t head_length = 19;  // where a line's value field starts
 
  private:
   std::size_t capacity_;
@@ -78,5 +79,20 @@ char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char*
 // The pattern file: the sum of every contribution, in table order, plus the background, added
 // once after the sum.
 char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out);
+
+// The same lines in two steps, for a caller that formats several files' lines of one chunk in
+// the same memory: what every file's lines share (the heads and the line ends) once, then each
+// file's values into them, which leaves the heads as they are.
+char* put_line_heads(const grid_chunk& chunk, char* out);
+// With `sum`, reflection j's contribution to each point k is also added to sum[k]: a caller
+// that gives the same sum, zero at first, to reflections 0 .. n_refl - 1 in turn has the
+// pattern's sum of contributions, formed in the same order, without computing it again.
+char* put_reflection_values(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
+                            char* out, double* sum = nullptr);
+char* put_background_values(const grid_inputs& in, const grid_chunk& chunk, char* out);
+char* put_pattern_values(const grid_inputs& in, const grid_chunk& chunk, char* out);
+// The pattern's values from such a sum.
+char* put_pattern_values(const grid_inputs& in, const grid_chunk& chunk, const double* sum,
+                         char* out);
 
 }  // namespace tamrix

@@ -64,11 +64,25 @@ struct work_item {
   std::int64_t order = 0;
 };
 
+// The slot of the t-th file (t < n_files) written of a chunk of a pair: the first chunk's
+// files go reflections, pattern, background; the second's background, reflections, pattern.
+// Two threads going through the pair's two chunks side by side are then on different files at
+// every step, and each writes a chunk's reflections in table order before its pattern.
+std::size_t slot_in_pair(const block_plan& plan, bool second_chunk, std::size_t t) {
+  const std::size_t n = plan.n_per_reflection;
+  if (!second_chunk) {
+    if (t < n) return t;
+    return t == n ? plan.pattern_slot() : plan.background_slot();
+  }
+  if (t == 0) return plan.background_slot();
+  return t <= n ? t - 1 : plan.pattern_slot();
+}
+
 // Which work item the i-th one taken is; a chunk past the grid's last means no work. Chunks go
-// in pairs, and the files of a pair's two chunks alternate with their slots one apart: two
-// threads taking items in turn then mostly work on different chunks, each on its own (whose
-// shared values it computes once), and write to different files at the same time, which the
-// system does not serialise. In turn, the items follow the grid's order.
+// in pairs, and the files of a pair's two chunks alternate (slot_in_pair): two threads taking
+// items in turn then mostly work on different chunks, each on its own (whose shared values it
+// computes once), and write to different files at the same time, which the system does not
+// serialise. In turn, the items follow the grid's order.
 work_item item_at(const block_plan& plan, std::int64_t i) {
   const auto n_files = static_cast<std::int64_t>(plan.targets.size());
   work_item item;
@@ -79,7 +93,7 @@ work_item item_at(const block_plan& plan, std::int64_t i) {
     const std::int64_t pair = i / (2 * n_files);
     const std::int64_t q = i % (2 * n_files);
     item.chunk = static_cast<std::int32_t>(2 * pair + q % 2);
-    item.slot = static_cast<std::size_t>((q / 2 + q % 2) % n_files);
+    item.slot = slot_in_pair(plan, q % 2 == 1, static_cast<std::size_t>(q / 2));
   }
   item.order =
       static_cast<std::int64_t>(item.chunk) * n_files + static_cast<std::int64_t>(item.slot);
@@ -98,7 +112,8 @@ class thread_lines {
         slots_{chunk_slot{std::optional<grid_chunk>(std::in_place, plan.chunk_points),
                           background_cursor(in.points)},
                chunk_slot{std::nullopt, background_cursor(in.points)}},
-        lines_(static_cast<std::size_t>(plan.chunk_points) * data_line_length) {}
+        lines_(static_cast<std::size_t>(plan.chunk_points) * data_line_length),
+        sum_(plan.n_per_reflection > 0 ? static_cast<std::size_t>(plan.chunk_points) : 0) {}
   thread_lines(const thread_lines&) = delete;
   thread_lines& operator=(const thread_lines&) = delete;
 
@@ -117,6 +132,36 @@ class thread_lines {
     return *slot.chunk;
   }
   [[nodiscard]] char* lines() const { return lines_.data(); }
+
+  // The lines of chunk `index`, with their heads and ends in place and the values of whatever
+  // file was formatted last: the heads are written only when the memory holds another chunk's.
+  char* lines_of(const grid_chunk& chunk, std::int32_t index) {
+    if (heads_of_ != index) {
+      put_line_heads(chunk, lines_.data());
+      heads_of_ = index;
+    }
+    return lines_.data();
+  }
+
+  // Where reflection j's contributions to chunk `index` are to be added: the sum, when this
+  // thread has added those of reflections 0 .. j - 1 to it (started afresh, at 0, for j = 0);
+  // otherwise nothing, and the pattern's lines of that chunk are computed in full.
+  double* sum_for(const grid_chunk& chunk, std::int32_t index, std::size_t j) {
+    if (j == 0) {
+      std::fill_n(sum_.data(), chunk.count(), 0.0);
+      sum_of_ = index;
+    } else if (sum_of_ != index || sum_terms_ != j) {
+      sum_of_ = -1;
+      return nullptr;
+    }
+    sum_terms_ = j + 1;
+    return sum_.data();
+  }
+  // The sum of every one of the n_refl reflections' contributions to chunk `index`, if this
+  // thread holds it.
+  [[nodiscard]] const double* complete_sum(std::int32_t index, std::size_t n_refl) const {
+    return sum_of_ == index && sum_terms_ == n_refl ? sum_.data() : nullptr;
+  }
 
  private:
   struct chunk_slot {
@@ -146,6 +191,10 @@ class thread_lines {
   std::int32_t chunk_points_;
   std::array<chunk_slot, 2> slots_;
   populated_memory lines_;
+  std::int32_t heads_of_ = -1;  // the chunk whose line heads lines_ holds
+  std::vector<double> sum_;     // the reflections' contributions to the points of one chunk
+  std::int32_t sum_of_ = -1;    // that chunk
+  std::size_t sum_terms_ = 0;   // how many reflections, from the first, it holds
 };
 
 // The first write that failed, in the order of one thread writing the grid: the lowest
@@ -221,14 +270,17 @@ struct shared_work {
 std::size_t put_item_lines(const shared_work& work, thread_lines& memory, const work_item& item) {
   const block_plan& plan = work.plan;
   const grid_chunk& chunk = memory.chunk(work.in, item.chunk);
-  char* const out = memory.lines();
+  char* const out = memory.lines_of(chunk, item.chunk);
   const char* end = nullptr;
   if (item.slot < plan.n_per_reflection) {
-    end = put_reflection_lines(work.in, chunk, item.slot, out);
+    double* sum = memory.sum_for(chunk, item.chunk, item.slot);
+    end = put_reflection_values(work.in, chunk, item.slot, out, sum);
   } else if (item.slot == plan.background_slot()) {
-    end = put_background_lines(work.in, chunk, out);
+    end = put_background_values(work.in, chunk, out);
+  } else if (const double* sum = memory.complete_sum(item.chunk, plan.n_per_reflection)) {
+    end = put_pattern_values(work.in, chunk, sum, out);
   } else {
-    end = put_pattern_lines(work.in, chunk, out);
+    end = put_pattern_values(work.in, chunk, out);
   }
   return static_cast<std::size_t>(end - out);
 }

@@ -50,11 +50,14 @@ static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99
 #endif
 
 // The fields of x[0] .. x[7], side by side in eight 64-bit lanes. A value below 10^4 in
-// magnitude widens to a double exactly, and so does its product by 10^5 (at most 24 + 12
-// significant bits, 10^5 being 3125 * 2^5): its field is that product rounded, an exact half
-// going up, taken as its integer part plus one where the rest (exact too) is 1/2 or more. That
-// is n < 10^9, shown as hi (the integer part, < 10^4) and five decimals, the first one d1 and
-// then r (< 10^4). Returns a mask of the lanes whose value is 10^4 or more in magnitude, or not
+// magnitude widens to a double exactly, and so does its product by 10^5: with |x| = m 2^-s
+// (m < 2^24), the product is m 3125 2^(5-s), below 2^(41-s) and 2^30, its lowest bit at least
+// 2^(5-s). Its field is that product rounded, an exact half going up: the integer part of the
+// product plus 1/2, which is exact too while s <= 57 (its bits then span at most 53 places,
+// from below 2^max(41-s,0) down to 2^min(5-s,-1)); from s = 58 on the product is below 2^-16,
+// and the sum, however rounded, is below 1, as its integer part must be. That is n < 10^9,
+// shown as hi (the integer part, < 10^4) and five decimals, the first one d1 and then r
+// (< 10^4). Returns a mask of the lanes whose value is 10^4 or more in magnitude, or not
 // finite: their field is left for format_f15_5.
 [[TAMRIX_TARGET_AVX512, gnu::always_inline]] inline unsigned format_eight(const float* x, char* out,
                                                                           std::size_t stride,
@@ -65,10 +68,7 @@ static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99
   const __mmask8 slow = _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(1.0e4), _CMP_NLT_UQ);
   const __m512d scaled =
       _mm512_maskz_mul_pd(static_cast<__mmask8>(~slow), magnitude, _mm512_set1_pd(1.0e5));
-  const __m512i whole = _mm512_cvttpd_epu64(scaled);
-  const __m512d rest = _mm512_sub_pd(scaled, _mm512_cvtepu64_pd(whole));
-  const __mmask8 up = _mm512_cmp_pd_mask(rest, _mm512_set1_pd(0.5), _CMP_GE_OQ);
-  const __m512i n = _mm512_mask_add_epi64(whole, up, whole, _mm512_set1_epi64(1));
+  const __m512i n = _mm512_cvttpd_epu64(_mm512_add_pd(scaled, _mm512_set1_pd(0.5)));
   const auto negative = static_cast<__mmask8>(_mm256_movemask_ps(values));
   const __mmask8 minus = _mm512_mask_cmpneq_epu64_mask(negative, n, _mm512_setzero_si512());
 

@@ -20,10 +20,10 @@ grid_inputs grid_inputs_of(const run_settings& settings, const reflection_table&
 
 grid_chunk::grid_chunk(std::int32_t capacity)
     : capacity_(static_cast<std::size_t>(capacity)),
-      memory_(capacity_ * (2 * sizeof(float) + head_stride)),
+      memory_(capacity_ * (2 * sizeof(float) + data_line_length)),
       tth_(reinterpret_cast<float*>(memory_.data())),
       background_(tth_ + capacity_),
-      heads_(reinterpret_cast<char*>(background_ + capacity_)) {
+      templates_(reinterpret_cast<char*>(background_ + capacity_)) {
   assert(capacity >= 1);
 }
 
@@ -47,13 +47,16 @@ void grid_chunk::compute(const grid_inputs& in, background_cursor& interpolation
   } else {
     std::fill_n(background_, count_, 0.0f);
   }
-  char* heads = heads_;
+  char* lines = templates_;
   for (std::size_t k = 0; k < count_; ++k) {
-    heads[head_stride * k] = ' ';
-    heads[head_stride * k + 1] = ' ';
-    heads[head_stride * k + 18] = ' ';
+    char* line = lines + data_line_length * k;
+    line[0] = ' ';
+    line[1] = ' ';
+    line[head_length - 1] = ' ';
+    line[data_line_length - 2] = '\r';
+    line[data_line_length - 1] = '\n';
   }
-  format_f15_5_fields(in.fields, tth_, count_, heads + 2, head_stride, ' ');
+  format_f15_5_fields(in.fields, tth_, count_, lines + 2, data_line_length, ' ');
 }
 
 namespace {
@@ -86,12 +89,9 @@ char* put_chunk_values(const grid_inputs& in, const grid_chunk& chunk, char* out
 }  // namespace
 
 char* put_line_heads(const grid_chunk& chunk, char* out) {
-  for (std::size_t k = 0; k < chunk.count(); ++k) {
-    char* line = out + k * data_line_length;
-    std::memcpy(line, chunk.line_head(k), grid_chunk::head_stride);
-    line[data_line_length - 1] = '\n';
-  }
-  return out + chunk.count() * data_line_length;
+  const std::size_t bytes = chunk.count() * data_line_length;
+  std::memcpy(out, chunk.line_templates(), bytes);
+  return out + bytes;
 }
 
 char* put_reflection_values(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,

@@ -54,9 +54,9 @@ class grid_chunk {
   [[nodiscard]] float tth(std::size_t k) const { return tth_[k]; }
   [[nodiscard]] float background(std::size_t k) const { return background_[k]; }
   [[nodiscard]] const float* tth_values() const { return tth_; }
-  // The 19 characters of point k's line before its value, followed by one more byte.
-  [[nodiscard]] const char* line_head(std::size_t k) const { return heads_ + head_stride * k; }
-  static constexpr std::size_t head_stride = 20;
+  // The chunk's data lines with their heads (the 19 characters before the value) and their
+  // CR LF in place; what lies between is not set.
+  [[nodiscard]] const char* line_templates() const { return templates_; }
   static constexpr std::size_t head_length = 19;  // where a line's value field starts
 
  private:
@@ -66,7 +66,7 @@ class grid_chunk {
   populated_memory memory_;
   float* tth_;
   float* background_;
-  char* heads_;
+  char* templates_;
 };
 
 // The lines of the chunk's points for one file, written from `out` on (count() data lines);

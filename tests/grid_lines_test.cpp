@@ -112,7 +112,7 @@ TEST(grid_chunk, gives_the_lines_of_a_plain_loop_for_each_role) {
     // each file's values over the last one's; the reflections' contributions summed on the
     // way give the pattern without computing them again.
     std::string shared(bytes + 1, '?');
-    put_line_heads(chunk, shared.data());
+    put_line_heads(in, chunk, shared.data());
     std::vector<double> sum(count, 0.0);
     for (std::size_t j = 0; j < static_cast<std::size_t>(c.n_refl); ++j) {
       put_reflection_values(in, chunk, j, shared.data(), sum.data());

@@ -1,9 +1,9 @@
 // The grid loop splits the grid into chunks whose lines two threads compute and write, file
 // by file, at their place in each file. Whatever the split, every data line of every file
-// must be the one a plain loop over the grid gives: these runs put the grid's end just
-// before, on and after chunk boundaries (an odd number of chunks included, since chunks go to
-// the threads in pairs), for a run with 2 files and one with 52, and compare each file's data
-// lines with such a loop.
+// must be the one a plain loop over the grid gives: these runs take grids of one to five
+// writes' worth of points, around the sizes where the number of chunks changes (one chunk, then
+// pairs of equal chunks, the last one shorter), for a run with 2 files and one with 52, and
+// compare each file's data lines with such a loop.
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST_P(grid_loop, every_line_is_the_one_a_plain_loop_gives) {
   }
 }
 
-// Points per chunk: all of a chunk's lines of one file go out in one write.
+// The most points a file's lines of one chunk hold: they go out in one write.
 constexpr auto chunk = static_cast<std::int32_t>(data_write_size / line_length);
 
 INSTANTIATE_TEST_SUITE_P(around_chunk_ends, grid_loop,

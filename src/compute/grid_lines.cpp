@@ -20,10 +20,9 @@ grid_inputs grid_inputs_of(const run_settings& settings, const reflection_table&
 
 grid_chunk::grid_chunk(std::int32_t capacity)
     : capacity_(static_cast<std::size_t>(capacity)),
-      memory_(capacity_ * (2 * sizeof(float) + data_line_length)),
+      memory_(capacity_ * 2 * sizeof(float)),
       tth_(reinterpret_cast<float*>(memory_.data())),
-      background_(tth_ + capacity_),
-      templates_(reinterpret_cast<char*>(background_ + capacity_)) {
+      background_(tth_ + capacity_) {
   assert(capacity >= 1);
 }
 
@@ -47,19 +46,12 @@ void grid_chunk::compute(const grid_inputs& in, background_cursor& interpolation
   } else {
     std::fill_n(background_, count_, 0.0f);
   }
-  char* lines = templates_;
-  for (std::size_t k = 0; k < count_; ++k) {
-    char* line = lines + data_line_length * k;
-    line[0] = ' ';
-    line[1] = ' ';
-    line[head_length - 1] = ' ';
-    line[data_line_length - 2] = '\r';
-    line[data_line_length - 1] = '\n';
-  }
-  format_f15_5_fields(in.fields, tth_, count_, lines + 2, data_line_length, ' ');
 }
 
 namespace {
+
+// Where a line's value field starts: after two blanks, the 2theta field and two blanks.
+constexpr std::size_t head_length = 19;
 
 // Values go to the lines in batches: computed first, in a loop of their own, then formatted
 // together. The batches are small, so that the stack stays shallow: a run near its memory
@@ -69,7 +61,7 @@ constexpr std::size_t batch_points = 64;
 // The value fields of n lines from `out` on, whose heads and ends are in place: each field is
 // followed by the CR of its line.
 void put_values(const grid_inputs& in, const float* values, std::size_t n, char* out) {
-  format_f15_5_fields(in.fields, values, n, out + grid_chunk::head_length, data_line_length, '\r');
+  format_f15_5_fields(in.fields, values, n, out + head_length, data_line_length, '\r');
 }
 
 // For every batch of the chunk's points first .. first + n - 1, fills values[0 .. n - 1] with
@@ -88,10 +80,25 @@ char* put_chunk_values(const grid_inputs& in, const grid_chunk& chunk, char* out
 
 }  // namespace
 
-char* put_line_heads(const grid_chunk& chunk, char* out) {
-  const std::size_t bytes = chunk.count() * data_line_length;
-  std::memcpy(out, chunk.line_templates(), bytes);
-  return out + bytes;
+void put_line_frames(char* out, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) {
+    char* line = out + data_line_length * k;
+    line[0] = ' ';
+    line[1] = ' ';
+    line[head_length - 1] = ' ';
+    line[data_line_length - 1] = '\n';
+  }
+}
+
+char* put_tth_fields(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  // Each 2theta field is followed by the blank before the value.
+  format_f15_5_fields(in.fields, chunk.tth_values(), chunk.count(), out + 2, data_line_length, ' ');
+  return out + chunk.count() * data_line_length;
+}
+
+char* put_line_heads(const grid_inputs& in, const grid_chunk& chunk, char* out) {
+  put_line_frames(out, chunk.count());
+  return put_tth_fields(in, chunk, out);
 }
 
 char* put_reflection_values(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
@@ -143,17 +150,17 @@ char* put_pattern_values(const grid_inputs& in, const grid_chunk& chunk, const d
 
 char* put_reflection_lines(const grid_inputs& in, const grid_chunk& chunk, std::size_t j,
                            char* out) {
-  put_line_heads(chunk, out);
+  put_line_heads(in, chunk, out);
   return put_reflection_values(in, chunk, j, out);
 }
 
 char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
-  put_line_heads(chunk, out);
+  put_line_heads(in, chunk, out);
   return put_background_values(in, chunk, out);
 }
 
 char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out) {
-  put_line_heads(chunk, out);
+  put_line_heads(in, chunk, out);
   return put_pattern_values(in, chunk, out);
 }
 

@@ -36,8 +36,8 @@ struct grid_inputs {
                                          const reflection_table& table,
                                          const background_point_table& points);
 
-// The shared part of the lines of grid points first .. last: each point's 2theta, background
-// and line head (two blanks, the 2theta field, two blanks).
+// The shared part of the lines of grid points first .. last: each point's 2theta and
+// background.
 class grid_chunk {
  public:
   // Room for `capacity` points (at least 1).
@@ -54,10 +54,6 @@ class grid_chunk {
   [[nodiscard]] float tth(std::size_t k) const { return tth_[k]; }
   [[nodiscard]] float background(std::size_t k) const { return background_[k]; }
   [[nodiscard]] const float* tth_values() const { return tth_; }
-  // The chunk's data lines with their heads (the 19 characters before the value) and their
-  // CR LF in place; what lies between is not set.
-  [[nodiscard]] const char* line_templates() const { return templates_; }
-  static constexpr std::size_t head_length = 19;  // where a line's value field starts
 
  private:
   std::size_t capacity_;
@@ -66,7 +62,6 @@ class grid_chunk {
   populated_memory memory_;
   float* tth_;
   float* background_;
-  char* templates_;
 };
 
 // The lines of the chunk's points for one file, written from `out` on (count() data lines);
@@ -80,10 +75,14 @@ char* put_background_lines(const grid_inputs& in, const grid_chunk& chunk, char*
 // once after the sum.
 char* put_pattern_lines(const grid_inputs& in, const grid_chunk& chunk, char* out);
 
-// The same lines in two steps, for a caller that formats several files' lines of one chunk in
-// the same memory: what every file's lines share (the heads and the line ends) once, then each
-// file's values into them, which leaves the heads as they are.
-char* put_line_heads(const grid_chunk& chunk, char* out);
+// The same lines in steps, for a caller that formats several files' lines in the same memory:
+// what every file's lines share once, then each file's values into them, which leaves the rest
+// as it is. The frames of n lines (the blanks around the 2theta field and the line ends: the
+// same for every line, so once for all the chunks the memory holds), the 2theta fields of the
+// chunk's points, or both (the heads).
+void put_line_frames(char* out, std::size_t n);
+char* put_tth_fields(const grid_inputs& in, const grid_chunk& chunk, char* out);
+char* put_line_heads(const grid_inputs& in, const grid_chunk& chunk, char* out);
 // With `sum`, reflection j's contribution to each point k is also added to sum[k]: a caller
 // that gives the same sum, zero at first, to reflections 0 .. n_refl - 1 in turn has the
 // pattern's sum of contributions, formed in the same order, without computing it again.

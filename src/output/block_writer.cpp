@@ -113,7 +113,10 @@ class thread_lines {
                           background_cursor(in.points)},
                chunk_slot{std::nullopt, background_cursor(in.points)}},
         lines_(static_cast<std::size_t>(plan.chunk_points) * data_line_length),
-        sum_(plan.n_per_reflection > 0 ? static_cast<std::size_t>(plan.chunk_points) : 0) {}
+        sum_(plan.n_per_reflection > 0 ? static_cast<std::size_t>(plan.chunk_points) : 0) {
+    // What every line holds whatever its chunk and file, once for all.
+    put_line_frames(lines_.data(), static_cast<std::size_t>(plan.chunk_points));
+  }
   thread_lines(const thread_lines&) = delete;
   thread_lines& operator=(const thread_lines&) = delete;
 
@@ -134,10 +137,11 @@ class thread_lines {
   [[nodiscard]] char* lines() const { return lines_.data(); }
 
   // The lines of chunk `index`, with their heads and ends in place and the values of whatever
-  // file was formatted last: the heads are written only when the memory holds another chunk's.
-  char* lines_of(const grid_chunk& chunk, std::int32_t index) {
+  // file was formatted last: the 2theta fields are written only when the memory holds another
+  // chunk's, and the rest of the heads and the line ends once for all.
+  char* lines_of(const grid_inputs& in, const grid_chunk& chunk, std::int32_t index) {
     if (heads_of_ != index) {
-      put_line_heads(chunk, lines_.data());
+      put_tth_fields(in, chunk, lines_.data());
       heads_of_ = index;
     }
     return lines_.data();
@@ -191,7 +195,7 @@ class thread_lines {
   std::int32_t chunk_points_;
   std::array<chunk_slot, 2> slots_;
   populated_memory lines_;
-  std::int32_t heads_of_ = -1;  // the chunk whose line heads lines_ holds
+  std::int32_t heads_of_ = -1;  // the chunk whose 2theta fields lines_ holds
   std::vector<double> sum_;     // the reflections' contributions to the points of one chunk
   std::int32_t sum_of_ = -1;    // that chunk
   std::size_t sum_terms_ = 0;   // how many reflections, from the first, it holds
@@ -270,7 +274,7 @@ struct shared_work {
 std::size_t put_item_lines(const shared_work& work, thread_lines& memory, const work_item& item) {
   const block_plan& plan = work.plan;
   const grid_chunk& chunk = memory.chunk(work.in, item.chunk);
-  char* const out = memory.lines_of(chunk, item.chunk);
+  char* const out = memory.lines_of(work.in, chunk, item.chunk);
   const char* end = nullptr;
   if (item.slot < plan.n_per_reflection) {
     double* sum = memory.sum_for(chunk, item.chunk, item.slot);
@@ -348,9 +352,14 @@ block_plan plan_blocks(const run_settings& settings, [[maybe_unused]] std::size_
   add_target(plan, files.pattern);
   assert(plan.targets[plan.background_slot()].file == &files.background_curve);
   assert(plan.targets[plan.pattern_slot()].file == &files.pattern);
-  plan.chunk_points = static_cast<std::int32_t>(data_write_size / data_line_length);
-  plan.n_chunks = static_cast<std::int32_t>(
-      (static_cast<std::int64_t>(settings.npts) + plan.chunk_points - 1) / plan.chunk_points);
+  // As many chunks as writes of data_write_size need, made even so that the two threads get
+  // one each of every pair, all of the same size (the last one shorter by what the grid lacks).
+  const auto npts = static_cast<std::int64_t>(settings.npts);
+  const auto most_points = static_cast<std::int64_t>(data_write_size / data_line_length);
+  std::int64_t n_chunks = (npts + most_points - 1) / most_points;
+  if (npts > 1) n_chunks += n_chunks % 2;
+  plan.chunk_points = static_cast<std::int32_t>((npts + n_chunks - 1) / n_chunks);
+  plan.n_chunks = static_cast<std::int32_t>((npts + plan.chunk_points - 1) / plan.chunk_points);
   const auto n_files = static_cast<std::int64_t>(plan.targets.size());
   plan.n_items =
       plan.writes_in_turn ? plan.n_chunks * n_files : (plan.n_chunks + 1) / 2 * 2 * n_files;

@@ -36,11 +36,10 @@ struct file_target {
   bool positioned = false;       // whether the file takes positioned writes
 };
 
-// The chunks and the files. A work item is one file's lines of one chunk; items are numbered
-// in the order the threads take them (item_at). The files' slots are in the order a grid
-// point's lines are written by one thread: the per-reflection files, the background curve
-// file, then the pattern file. The roles are named by background_slot() and pattern_slot();
-// every other slot is a reflection's.
+// The chunks and the files. A work item is one file's lines of one chunk. The files' slots are
+// in the order a grid point's lines are written by one thread: the per-reflection files, the
+// background curve file, then the pattern file. The roles are named by background_slot() and
+// pattern_slot(); every other slot is a reflection's.
 struct block_plan {
   std::int32_t chunk_points = 0;
   std::int32_t n_chunks = 0;
@@ -51,6 +50,7 @@ struct block_plan {
   bool writes_in_turn = false;
   std::int64_t n_items = 0;
 
+  [[nodiscard]] std::size_t n_files() const { return targets.size(); }
   [[nodiscard]] std::size_t background_slot() const { return n_per_reflection; }
   [[nodiscard]] std::size_t pattern_slot() const { return n_per_reflection + 1; }
 };
@@ -64,13 +64,21 @@ struct work_item {
   std::int64_t order = 0;
 };
 
-// The slot of the t-th file (t < n_files) written of a chunk of a pair: the first chunk's
-// files go reflections, pattern, background; the second's background, reflections, pattern.
-// Two threads going through the pair's two chunks side by side are then on different files at
-// every step, and each writes a chunk's reflections in table order before its pattern.
-std::size_t slot_in_pair(const block_plan& plan, bool second_chunk, std::size_t t) {
+// One file's lines of one chunk, with its place in the order of the grid.
+work_item item_of(const block_plan& plan, std::int32_t chunk, std::size_t slot) {
+  const auto n_files = static_cast<std::int64_t>(plan.n_files());
+  return {chunk, slot,
+          static_cast<std::int64_t>(chunk) * n_files + static_cast<std::int64_t>(slot)};
+}
+
+// The slot of the t-th file (t < n_files) written of a chunk: an even chunk's files go
+// reflections, pattern, background; an odd chunk's background, reflections, pattern. Two threads
+// going through two neighbouring chunks side by side are then on different files at every
+// step, which the system does not serialise, and each writes a chunk's reflections in table
+// order before its pattern.
+std::size_t slot_at(const block_plan& plan, std::int32_t chunk, std::size_t t) {
   const std::size_t n = plan.n_per_reflection;
-  if (!second_chunk) {
+  if (chunk % 2 == 0) {
     if (t < n) return t;
     return t == n ? plan.pattern_slot() : plan.background_slot();
   }
@@ -78,27 +86,36 @@ std::size_t slot_in_pair(const block_plan& plan, bool second_chunk, std::size_t 
   return t <= n ? t - 1 : plan.pattern_slot();
 }
 
-// Which work item the i-th one taken is; a chunk past the grid's last means no work. Chunks go
-// in pairs, and the files of a pair's two chunks alternate (slot_in_pair): two threads taking
-// items in turn then mostly work on different chunks, each on its own (whose shared values it
-// computes once), and write to different files at the same time, which the system does not
-// serialise. In turn, the items follow the grid's order.
-work_item item_at(const block_plan& plan, std::int64_t i) {
-  const auto n_files = static_cast<std::int64_t>(plan.targets.size());
-  work_item item;
-  if (plan.writes_in_turn) {
-    item.chunk = static_cast<std::int32_t>(i / n_files);
-    item.slot = static_cast<std::size_t>(i % n_files);
-  } else {
-    const std::int64_t pair = i / (2 * n_files);
-    const std::int64_t q = i % (2 * n_files);
-    item.chunk = static_cast<std::int32_t>(2 * pair + q % 2);
-    item.slot = slot_in_pair(plan, q % 2 == 1, static_cast<std::size_t>(q / 2));
-  }
-  item.order =
-      static_cast<std::int64_t>(item.chunk) * n_files + static_cast<std::int64_t>(item.slot);
-  return item;
+// The i-th item written in turn: chunk after chunk, file after file, the grid's order.
+work_item item_in_turn(const block_plan& plan, std::int64_t i) {
+  const auto n_files = static_cast<std::int64_t>(plan.n_files());
+  return item_of(plan, static_cast<std::int32_t>(i / n_files),
+                 static_cast<std::size_t>(i % n_files));
 }
+
+// A chunk being written by one thread, and how many of its items have been taken, in one word,
+// so that another thread can take the rest with one atomic step: the chunk in the high half,
+// the count in the low half.
+class chunk_in_hand {
+ public:
+  // Starts on `chunk`; its items are then taken by take().
+  void hold(std::int32_t chunk) {
+    word_.store(static_cast<std::uint64_t>(static_cast<std::uint32_t>(chunk)) << 32,
+                std::memory_order_relaxed);
+  }
+  // The chunk's next item, if it has one left.
+  std::optional<work_item> take(const block_plan& plan) {
+    const std::uint64_t word = word_.fetch_add(1, std::memory_order_relaxed);
+    const auto chunk = static_cast<std::int32_t>(word >> 32);
+    const std::size_t t = word & 0xFFFF'FFFFu;
+    if (t >= plan.n_files()) return std::nullopt;
+    return item_of(plan, chunk, slot_at(plan, chunk, t));
+  }
+
+ private:
+  // Nothing held: a count past any chunk's items.
+  std::atomic<std::uint64_t> word_{0xFFFF'FFFFu >> 1};
+};
 
 // One thread's memory: the shared values of up to two chunks (the two of a pair), each with
 // its own cursor over the background points, and the lines of the one file being written. The
@@ -264,8 +281,10 @@ struct shared_work {
       : in(inputs), plan(block_plan) {}
   const grid_inputs& in;
   const block_plan& plan;
-  std::atomic<std::int64_t> next_item{0};
-  std::atomic<std::int64_t> points_done{0};  // read only to show the progress
+  std::atomic<std::int64_t> next_item{0};  // when written in turn
+  std::atomic<std::int32_t> next_chunk{0};
+  std::array<chunk_in_hand, writer_threads> in_hand;  // each thread's chunk
+  std::atomic<std::int64_t> points_done{0};           // read only to show the progress
   first_failure failure;
   write_turn turn;
 };
@@ -308,26 +327,60 @@ std::size_t put_item_lines(const shared_work& work, thread_lines& memory, const 
   return true;
 }
 
-// One thread's work: items taken in turn until none is left.
-void write_items(shared_work& work, thread_lines& memory) {
+// Writes one item's lines: formatted, written (in turn when the plan says so), counted.
+// False when the write failed or the turns have ended.
+bool do_item(shared_work& work, thread_lines& memory, const work_item& item, std::int64_t turn) {
+  const block_plan& plan = work.plan;
+  const std::size_t bytes = put_item_lines(work, memory, item);
+  if (plan.writes_in_turn && !work.turn.wait_for(turn)) return false;
+  if (!write_item(work, item, std::string_view(memory.lines(), bytes))) {
+    work.turn.end();
+    return false;
+  }
+  if (plan.writes_in_turn) work.turn.pass_after(turn);
+  // A chunk's points count as done once its pattern lines are written.
+  if (item.slot == plan.pattern_slot()) {
+    work.points_done.fetch_add(static_cast<std::int64_t>(bytes / data_line_length),
+                               std::memory_order_relaxed);
+  }
+  return true;
+}
+
+// The next item of thread `me`: of the chunk it holds, else of the next chunk, which it then
+// holds, else, once every chunk is taken, of another thread's chunk, so that no thread waits
+// while items are left.
+std::optional<work_item> next_item_of(shared_work& work, std::size_t me) {
   const block_plan& plan = work.plan;
   for (;;) {
-    const std::int64_t i = work.next_item.fetch_add(1, std::memory_order_relaxed);
-    if (i >= plan.n_items) return;
-    const work_item item = item_at(plan, i);
-    if (item.chunk >= plan.n_chunks || work.failure.makes_pointless(item)) continue;
-    const std::size_t bytes = put_item_lines(work, memory, item);
-    if (plan.writes_in_turn && !work.turn.wait_for(i)) return;
-    if (!write_item(work, item, std::string_view(memory.lines(), bytes))) {
-      work.turn.end();
-      return;
+    if (auto item = work.in_hand[me].take(plan)) return item;
+    const std::int32_t chunk = work.next_chunk.fetch_add(1, std::memory_order_relaxed);
+    if (chunk >= plan.n_chunks) break;
+    work.in_hand[me].hold(chunk);
+  }
+  for (std::size_t other = 0; other < work.in_hand.size(); ++other) {
+    if (other == me) continue;
+    if (auto item = work.in_hand[other].take(plan)) return item;
+  }
+  return std::nullopt;
+}
+
+// One thread's work, `me` being its number (below writer_threads): whole chunks, each one's
+// files one after the other, so that its shared values, the 2theta fields of its lines and the
+// sum of its reflections' contributions are computed once; or, when the items are written in
+// turn, the next item in the grid's order.
+void write_items(shared_work& work, thread_lines& memory, std::size_t me) {
+  const block_plan& plan = work.plan;
+  if (plan.writes_in_turn) {
+    for (;;) {
+      const std::int64_t i = work.next_item.fetch_add(1, std::memory_order_relaxed);
+      if (i >= plan.n_items) return;
+      if (work.failure.makes_pointless(item_in_turn(plan, i))) continue;
+      if (!do_item(work, memory, item_in_turn(plan, i), i)) return;
     }
-    if (plan.writes_in_turn) work.turn.pass_after(i);
-    // A chunk's points count as done once its pattern lines are written.
-    if (item.slot == plan.pattern_slot()) {
-      work.points_done.fetch_add(static_cast<std::int64_t>(bytes / data_line_length),
-                                 std::memory_order_relaxed);
-    }
+  }
+  while (const auto item = next_item_of(work, me)) {
+    if (work.failure.makes_pointless(*item)) continue;
+    if (!do_item(work, memory, *item, 0)) return;
   }
 }
 
@@ -360,16 +413,14 @@ block_plan plan_blocks(const run_settings& settings, [[maybe_unused]] std::size_
   if (npts > 1) n_chunks += n_chunks % 2;
   plan.chunk_points = static_cast<std::int32_t>((npts + n_chunks - 1) / n_chunks);
   plan.n_chunks = static_cast<std::int32_t>((npts + plan.chunk_points - 1) / plan.chunk_points);
-  const auto n_files = static_cast<std::int64_t>(plan.targets.size());
-  plan.n_items =
-      plan.writes_in_turn ? plan.n_chunks * n_files : (plan.n_chunks + 1) / 2 * 2 * n_files;
+  plan.n_items = plan.n_chunks * static_cast<std::int64_t>(plan.n_files());
   return plan;
 }
 
 // One more helper writing items with its own memory; false when no memory or thread for it
 // can be had, which leaves its share to the others.
 bool start_helper(shared_work& work, std::vector<std::unique_ptr<thread_lines>>& helper_memory,
-                  std::vector<std::jthread>& helpers, workers_end& end) {
+                  std::vector<std::jthread>& helpers, workers_end& end, std::size_t me) {
   try {
     helper_memory.push_back(std::make_unique<thread_lines>(work.plan, work.in));
   } catch (const std::bad_alloc&) {
@@ -378,8 +429,8 @@ bool start_helper(shared_work& work, std::vector<std::unique_ptr<thread_lines>>&
   thread_lines& memory = *helper_memory.back();
   end.one_started();
   try {
-    helpers.push_back(start_without_signals([&work, &memory, &end] {
-      write_items(work, memory);
+    helpers.push_back(start_without_signals([&work, &memory, &end, me] {
+      write_items(work, memory, me);
       end.one_ended();
     }));
   } catch (const std::bad_alloc&) {
@@ -404,12 +455,13 @@ void write_all_blocks(shared_work& work, int progress_fd) {
   workers_end end;
   std::vector<std::jthread> helpers;  // declared last: joined before what they use goes
   helpers.reserve(static_cast<std::size_t>(std::max(wanted, 0)));
+  // The helpers are threads 0, 1, ... and this one the last.
   for (int h = 0; h < wanted; ++h) {
-    if (!start_helper(work, helper_memory, helpers, end)) break;
+    if (!start_helper(work, helper_memory, helpers, end, static_cast<std::size_t>(h))) break;
   }
   if (own_share || helpers.empty()) {
     thread_lines own_memory(work.plan, work.in);
-    write_items(work, own_memory);
+    write_items(work, own_memory, helpers.size());
   } else {
     show_progress(progress_fd, work.points_done, work.in.settings.npts, start, end);
   }

@@ -5,24 +5,25 @@
 // owns the threads and the writes.
 //
 // How the work is shared. Every data line has the same length, so the place of each grid
-// point's line in each file is known before anything is written. The grid is cut into chunks
-// of consecutive points, one write's worth of lines per file; a work item is one file's lines
-// of one chunk. writer_threads threads take items in turn (an atomic counter), compute the
-// chunk's shared values (2theta, background, 2theta fields) unless they hold them already,
-// format the file's lines into their own memory and write them with one positioned write at
-// their place. The items go in an order (item_at) that keeps each thread mostly on its own
-// chunk and the two threads on different files at the same time: two writes to one file are
-// serialised by the system, and memory a thread has not touched yet costs a page fault per
-// page. Each thread holds one file's lines of one chunk, whatever the number of files or the
-// size of the grid.
+// point's line in each file is known before anything is written. The grid is cut into an even
+// number of chunks of consecutive points, of equal size, at most one write's worth of lines per
+// file; a work item is one file's lines of one chunk. writer_threads threads take whole chunks
+// in turn (an atomic counter): each computes its chunk's shared values (2theta, background),
+// writes its lines' 2theta fields, then formats each file's values into its memory, summing the
+// reflections' contributions for the pattern on the way, and writes them with one positioned
+// write at their place. A thread with no chunk left takes the items left of the other's, so
+// that none waits while work remains. The files of neighbouring chunks go in different orders
+// (slot_at), which keeps the two threads on different files at the same time: two writes to
+// one file are serialised by the system. Each thread holds one file's lines of one chunk,
+// whatever the number of files or the size of the grid.
 //
 // Why the files hold the bytes one thread would give. A line depends on its own grid point
 // only (its 2theta is computed from its index, the background cursor gives the same value
 // whatever point it resumed from), and every item is written at the place its lines have in
 // the file, so which thread wrote which item, and in which order, cannot change a byte. A
 // file that takes no positioned writes (a FIFO, a terminal, a device, standard output) gets
-// its lines in grid order: the items are then taken chunk after chunk and pass a turn
-// (write_turn), item after item.
+// its lines in grid order: the items are then taken one by one, chunk after chunk, and pass a
+// turn (write_turn), item after item.
 //
 // How failures are ordered. The failure reported is the one that writing the grid with one
 // thread would meet first: the lowest failed chunk, then the first file of that chunk in

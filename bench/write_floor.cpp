@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/quiet_thread.h"
 #include "files/write_sizes.h"
 
 namespace {
@@ -84,7 +85,9 @@ int bytes_floor(long npts, long nfiles) {
       if (fd >= 0) ::close(fd);
     }
   };
-  std::thread helper(write_files);
+  // The helper starts as tamrix's do, on another processor than this thread's, so that both
+  // pay the same for their second thread.
+  std::jthread helper = tamrix::start_without_signals(write_files);
   write_files();
   helper.join();
   return failed ? 1 : 0;

@@ -61,7 +61,7 @@ static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99
 // finite: their field is left for format_f15_5.
 [[TAMRIX_TARGET_AVX512, gnu::always_inline]] inline unsigned format_eight(const float* x, char* out,
                                                                           std::size_t stride,
-                                                                          __m512i after) {
+                                                                          __m512i tail) {
   const __m256 values = _mm256_loadu_ps(x);
   const __m512d magnitude = _mm512_abs_pd(_mm512_cvtps_pd(values));
   // NaN is unordered: "not less than" holds for it too.
@@ -90,41 +90,48 @@ static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99
       hundreds,
       _mm512_slli_epi32(
           _mm512_sub_epi32(halves, _mm512_madd_epi16(hundreds, _mm512_set1_epi32(100))), 16));
-  const __m512i tens = _mm512_mulhi_epu16(pairs, _mm512_set1_epi16(static_cast<short>(by_10)));
-  const __m512i digits = _mm512_or_si512(
-      tens, _mm512_slli_epi16(
-                _mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))), 8));
+  // pairs * (2^16 / 10), a little more: the high half is the tens; the low half, the fraction
+  // left, times 10, has the units in its high half.
+  const __m512i by_10_pairs = _mm512_set1_epi16(static_cast<short>(by_10));
+  const __m512i tens = _mm512_mulhi_epu16(pairs, by_10_pairs);
+  const __m512i units =
+      _mm512_mulhi_epu16(_mm512_mullo_epi16(pairs, by_10_pairs), _mm512_set1_epi16(10));
+  const __m512i digits = _mm512_add_epi64(_mm512_or_si512(tens, _mm512_slli_epi16(units, 8)),
+                                          _mm512_set1_epi64(0x3030'3030'3030'3030));
 
   // Field positions 4 .. 8: a blank, then the integer digits; the leading zeros of the integer
   // part (all but its last digit when it is 0) and the place before them become blanks, and
-  // the place just before the first digit shown takes the sign. zeros8 is 8 times the number
-  // of leading zeros.
+  // the place just before the first digit shown takes the sign. With z leading zeros, `keep`
+  // is 56 - 8 z: the low z + 1 bytes of all ones shifted right by it are the blanked places,
+  // and the sign's 0x0D (a blank plus 0x0D is '-') shifted right by it from the top byte is in
+  // the last of them.
   const __m512i eight = _mm512_set1_epi64(8);
-  __m512i zeros8 =
-      _mm512_maskz_mov_epi64(_mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(1000)), eight);
-  zeros8 = _mm512_mask_add_epi64(zeros8, _mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(100)),
-                                 zeros8, eight);
-  zeros8 = _mm512_mask_add_epi64(zeros8, _mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(10)), zeros8,
-                                 eight);
-  const __m512i ascii = _mm512_set1_epi64(0x3030'3030);
-  const __m512i low_word = _mm512_set1_epi64(0xFFFF'FFFF);
-  __m512i head = _mm512_or_si512(
-      _mm512_set1_epi64(0x20),
-      _mm512_slli_epi64(_mm512_add_epi64(_mm512_and_si512(digits, low_word), ascii), 8));
-  const __m512i blanked =
-      _mm512_sub_epi64(_mm512_sllv_epi64(_mm512_set1_epi64(1), _mm512_add_epi64(zeros8, eight)),
-                       _mm512_set1_epi64(1));
-  head = _mm512_or_si512(_mm512_andnot_si512(blanked, head),
-                         _mm512_and_si512(blanked, _mm512_set1_epi64(0x20'2020'2020)));
-  head =
-      _mm512_mask_add_epi64(head, minus, head, _mm512_sllv_epi64(_mm512_set1_epi64(0x0D), zeros8));
+  __m512i keep = _mm512_set1_epi64(56);
+  keep = _mm512_mask_sub_epi64(keep, _mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(1000)), keep,
+                               eight);
+  keep =
+      _mm512_mask_sub_epi64(keep, _mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(100)), keep, eight);
+  keep =
+      _mm512_mask_sub_epi64(keep, _mm512_cmplt_epu64_mask(hi, _mm512_set1_epi64(10)), keep, eight);
+  const __m512i blanked = _mm512_srlv_epi64(_mm512_set1_epi64(-1), keep);
+  // A blank, then the integer digits, with the blanked places blank.
+  __m512i head = _mm512_ternarylogic_epi64(blanked, _mm512_slli_epi64(digits, 8),
+                                           _mm512_set1_epi64(0x20'2020'2020),
+                                           0xAC);  // blanked ? blanks : digits
+  head = _mm512_mask_add_epi64(
+      head, minus, head,
+      _mm512_srlv_epi64(_mm512_set1_epi64(static_cast<long long>(std::uint64_t{0x0D} << 56)),
+                        keep));
   const __m512i first_half =
       _mm512_or_si512(_mm512_set1_epi64(0x2020'2020), _mm512_slli_epi64(head, 32));
-  __m512i second_half = _mm512_or_si512(_mm512_srli_epi64(head, 32), after);
-  second_half = _mm512_or_si512(
-      second_half, _mm512_slli_epi64(_mm512_add_epi64(d1, _mm512_set1_epi64('0')), 16));
-  second_half = _mm512_or_si512(
-      second_half, _mm512_slli_epi64(_mm512_add_epi64(_mm512_srli_epi64(digits, 32), ascii), 24));
+  // The integer's last digit (never blank), the point, d1 and the four decimals r, then
+  // `after`: the digits' bytes 3 and 4 .. 7 moved to places 0 and 3 .. 6 of each lane, and
+  // `tail` (the point, after, and the '0' that d1 is added to).
+  const __m512i moved = _mm512_shuffle_epi8(
+      digits, _mm512_set4_epi32(static_cast<int>(0x800F'0E0D), static_cast<int>(0x0C80'800B),
+                                static_cast<int>(0x8007'0605), static_cast<int>(0x0480'8003)));
+  const __m512i second_half =
+      _mm512_ternarylogic_epi64(moved, tail, _mm512_slli_epi64(d1, 16), 0xFE);  // a | b | c
 
   // Each field's two halves side by side in a 128-bit lane: fields 0, 2, 4, 6 and 1, 3, 5, 7.
   const __m512i even = _mm512_unpacklo_epi64(first_half, second_half);
@@ -149,8 +156,9 @@ static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99
   // The byte after each field, in the last place of every lane's second half.
   const __m512i after_byte = _mm512_set1_epi64(
       static_cast<long long>(static_cast<std::uint64_t>(static_cast<unsigned char>(after)) << 56));
-  const __m512i point = _mm512_set1_epi64(std::uint64_t{'.'} << 8);
-  const __m512i tail = _mm512_or_si512(after_byte, point);
+  const __m512i point_and_zero =
+      _mm512_set1_epi64((std::uint64_t{'0'} << 16) | (std::uint64_t{'.'} << 8));
+  const __m512i tail = _mm512_or_si512(after_byte, point_and_zero);
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const unsigned slow = format_eight(x + i, out + i * stride, stride, tail);

@@ -42,6 +42,17 @@ static_assert(divides_exactly(by_10, 16, 10, 100));
 static_assert(by_100000 < (1ull << 32) && by_10000 < (1ull << 32));
 static_assert(by_100 < (1u << 15) && by_100 * 9999u < (1ull << 31) && by_10 * 99u < (1ull << 32));
 
+// For a pair p < 100, p * by_10 holds the tens in its high 16 bits, and the fraction left in its
+// low 16 bits, times 10, holds the units in its high 16 bits.
+constexpr bool units_from_fraction() {
+  for (std::uint32_t p = 0; p < 100; ++p) {
+    const std::uint32_t product = p * by_10;
+    if (product >> 16 != p / 10 || ((product & 0xFFFFu) * 10u) >> 16 != p % 10) return false;
+  }
+  return true;
+}
+static_assert(units_from_fraction());
+
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined vector, which
 // its own flow analysis then reports as possibly uninitialised.
 #if !defined(__clang__)

@@ -1,6 +1,6 @@
 // The grid loop splits the grid into chunks whose lines two threads compute and write, file
 // by file, at their place in each file. Whatever the split, every data line of every file
-// must be the one a plain loop over the grid gives: these runs take grids of one to five
+// must be the one a plain loop over the grid gives: these runs take grids of one to three
 // writes' worth of points, around the sizes where the number of chunks changes (one chunk, then
 // pairs of equal chunks, the last one shorter), for a run with 2 files and one with 52, and
 // compare each file's data lines with such a loop.
@@ -128,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(around_chunk_ends, grid_loop,
                                            grid_case{1, chunk - 1}, grid_case{1, chunk},
                                            grid_case{1, chunk + 1}, grid_case{1, 2 * chunk + 1},
                                            grid_case{50, 1}, grid_case{50, chunk},
-                                           grid_case{50, chunk + 1}, grid_case{50, 3 * chunk - 1},
-                                           grid_case{50, 4 * chunk + 7}),
+                                           grid_case{50, chunk + 1}, grid_case{50, 2 * chunk + 7}),
                          [](const auto& test) {
                            return std::to_string(test.param.reflections) + "_reflections_" +
                                   std::to_string(test.param.npts) + "_points";

@@ -117,8 +117,9 @@ class chunk_in_hand {
   std::atomic<std::uint64_t> word_{0xFFFF'FFFFu >> 1};
 };
 
-// One thread's memory: the shared values of up to two chunks (the two of a pair), each with
-// its own cursor over the background points, and the lines of the one file being written. The
+// One thread's memory: the shared values of up to two chunks (its own, and another thread's it
+// helps to finish), each with its own cursor over the background points, the lines of the one
+// file being written, and the sum of the reflections' contributions to its chunk. The
 // first chunk's memory is made with the thread's, where a failure is reported; the second's
 // only when the thread first needs it, and a thread that cannot have it makes do with the
 // first, computing each chunk again when it comes back to it.

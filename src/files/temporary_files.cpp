@@ -105,16 +105,14 @@ std::string short_name(const std::string& directory, int fd, int attempt) {
          std::to_string(attempt);
 }
 
+// Straight from the descriptor where the kernel lets this process (Linux 6.10 on, for a file
+// it opened itself; before that, only with CAP_DAC_READ_SEARCH), which spares a walk through
+// /proc for every file; otherwise through the descriptor's entry in /proc.
 bool link_unnamed(int fd, const std::string& path) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    return true;
-  }
-  if (errno == EEXIST) return false;
-  const int error = errno;
   if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno != EEXIST) errno = error;
-  return false;
+  if (errno == EEXIST) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tamrix {
 namespace {
@@ -100,6 +103,41 @@ TEST(calcul_tth_point, computes_each_point_from_its_index) {
   EXPECT_EQ(calcul_tth_point(0.0f, 1.0f, std::numeric_limits<std::int32_t>::max()), 2147483648.0f);
   EXPECT_EQ(calcul_tth_point(0.0f, 1.0f, std::numeric_limits<std::int32_t>::min()), -2147483648.0f);
 }
+
+// The points of a batch, at every level of vector instructions the processor runs, have the bits
+// of the one-point form: over random grids, every length up to a few vectors (the loops' ends
+// included), and indices up to the int32 limit.
+class tth_batch : public ::testing::TestWithParam<cpu_level> {};
+
+TEST_P(tth_batch, gives_the_bits_of_the_one_point_form) {
+  if (!cpu_runs(GetParam())) {
+    GTEST_SKIP() << "this processor cannot run the " << cpu_level_name(GetParam()) << " level";
+  }
+  std::mt19937 generator(2024u);
+  std::uniform_real_distribution<float> place(-400.0f, 400.0f);
+  std::uniform_real_distribution<float> width(1e-6f, 3.0f);
+  std::uniform_int_distribution<std::int32_t> index(1, 50000000);
+  for (int trial = 0; trial < 300; ++trial) {
+    const float tth_min = place(generator);
+    const float step = trial % 3 == 0 ? -width(generator) : width(generator);
+    const std::size_t n = static_cast<std::size_t>(trial) % 70 + 1;
+    const std::int32_t first = trial % 10 == 0 ? std::numeric_limits<std::int32_t>::max() -
+                                                     static_cast<std::int32_t>(n - 1)
+                                               : index(generator);
+    std::vector<float> out(n + 1, -1.0f);
+    tth_points(GetParam(), tth_min, step, first, out.data(), n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const float expected = calcul_tth_point(tth_min, step, first + static_cast<std::int32_t>(k));
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(out[k]), std::bit_cast<std::uint32_t>(expected))
+          << "trial " << trial << ", point " << k;
+    }
+    EXPECT_EQ(out[n], -1.0f) << "written past the batch";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(levels, tth_batch,
+                         ::testing::Values(cpu_level::baseline, cpu_level::avx2, cpu_level::avx512),
+                         [](const auto& test) { return std::string(cpu_level_name(test.param)); });
 
 }  // namespace
 }  // namespace tamrix

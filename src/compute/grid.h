@@ -1,7 +1,10 @@
 #pragma once
 // The 2theta grid: how many points a range holds and where each point lies.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "base/cpu_level.h"
 
 namespace tamrix {
 
@@ -29,5 +32,13 @@ namespace tamrix {
   const double offset = (static_cast<double>(i) - 1.0) * static_cast<double>(step);
   return static_cast<float>(static_cast<double>(tth_min) + offset);
 }
+
+// calcul_tth_point for the n points first, first + 1, ... into out[0 .. n - 1], the same bits,
+// many points at once with the fastest vector instructions the processor has. Contract: the
+// indices do not pass the int32 limit.
+void tth_points(float tth_min, float step, std::int32_t first, float* out, std::size_t n);
+// The same with the instructions of `level`, for the tests. Contract: the processor runs it.
+void tth_points(cpu_level level, float tth_min, float step, std::int32_t first, float* out,
+                std::size_t n);
 
 }  // namespace tamrix

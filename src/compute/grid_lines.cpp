@@ -33,12 +33,8 @@ void grid_chunk::compute(const grid_inputs& in, background_cursor& interpolation
   assert(static_cast<std::size_t>(last - first) < capacity_);
   first_ = first;
   count_ = static_cast<std::size_t>(last - first) + 1;
-  // Each point is computed from its index, so rounding cannot drift along the grid. The loops
-  // below do not wait on one another's iterations.
-  for (std::size_t k = 0; k < count_; ++k) {
-    tth_[k] =
-        calcul_tth_point(settings.tth_min, settings.step, first + static_cast<std::int32_t>(k));
-  }
+  // Each point is computed from its index, so rounding cannot drift along the grid.
+  tth_points(settings.tth_min, settings.step, first, tth_, count_);
   if (settings.back_type == back_type_points) {
     for (std::size_t k = 0; k < count_; ++k) background_[k] = interpolation.at(tth_[k]);
   } else if (settings.back_type == back_type_polynomial) {

@@ -63,9 +63,20 @@ constexpr std::size_t profile_batch = 64;
       const double d = static_cast<double>(x[first + k]) - c.tth;
       d2[k] = d * d;
     }
+    // Away from its peak a reflection's Gaussian part is 0 at every point of a batch: one pass
+    // without a call or a branch per point finds that, and the batch then needs no exponential.
+    double arg[profile_batch];
+    bool any_exp = false;
     for (std::size_t k = 0; k < m; ++k) {
-      const double arg = 0.0 - c.gauss_width * d2[k];
-      g[k] = arg < exp_float_zero_below ? 0.0f : static_cast<float>(std::exp(arg));
+      arg[k] = 0.0 - c.gauss_width * d2[k];
+      any_exp |= !(arg[k] < exp_float_zero_below);
+    }
+    if (!any_exp) {
+      std::fill_n(g, m, 0.0f);
+    } else {
+      for (std::size_t k = 0; k < m; ++k) {
+        g[k] = arg[k] < exp_float_zero_below ? 0.0f : static_cast<float>(std::exp(arg[k]));
+      }
     }
     for (std::size_t k = 0; k < m; ++k) {
       const double gauss = c.intensity * (c.gauss_norm * static_cast<double>(g[k]));

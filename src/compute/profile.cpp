@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 
 namespace tamrix {
 
@@ -66,12 +67,12 @@ constexpr std::size_t profile_batch = 64;
     // Away from its peak a reflection's Gaussian part is 0 at every point of a batch: one pass
     // without a call or a branch per point finds that, and the batch then needs no exponential.
     double arg[profile_batch];
-    bool any_exp = false;
+    std::uint64_t without_exp = 0;
     for (std::size_t k = 0; k < m; ++k) {
       arg[k] = 0.0 - c.gauss_width * d2[k];
-      any_exp |= !(arg[k] < exp_float_zero_below);
+      without_exp += arg[k] < exp_float_zero_below ? 1u : 0u;
     }
-    if (!any_exp) {
+    if (without_exp == m) {
       std::fill_n(g, m, 0.0f);
     } else {
       for (std::size_t k = 0; k < m; ++k) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,13 +17,15 @@ namespace {
 constexpr std::size_t slot_count = 64;
 constexpr std::size_t path_capacity = 4096;
 
-struct slot {
-  volatile std::sig_atomic_t used = 0;
-  std::array<char, path_capacity> path{};
+// The marks of the slots in use side by side, apart from the paths, so that finding a slot
+// reads one cache line rather than a page of each path.
+struct slot_table {
+  std::array<volatile std::sig_atomic_t, slot_count> used{};
+  std::array<std::array<char, path_capacity>, slot_count> paths{};
 };
 
-std::array<slot, slot_count>& slots() {
-  static std::array<slot, slot_count> table;
+slot_table& slots() {
+  static slot_table table;
   return table;
 }
 
@@ -35,8 +38,9 @@ constexpr std::array terminating_signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM
                                             SIGIO,   SIGPWR,  SIGSTKFLT, SIGABRT};
 
 extern "C" void remove_and_die(int signal_number) {
-  for (slot& s : slots()) {
-    if (s.used != 0) ::unlink(s.path.data());
+  slot_table& table = slots();
+  for (std::size_t i = 0; i < slot_count; ++i) {
+    if (table.used[i] != 0) ::unlink(table.paths[i].data());
   }
   ::signal(signal_number, SIG_DFL);
   sigset_t just_this;
@@ -50,18 +54,23 @@ extern "C" void remove_and_die(int signal_number) {
 void register_temporary(const char* path) noexcept {
   const std::size_t length = std::strlen(path);
   if (length >= path_capacity) return;
-  for (slot& s : slots()) {
-    if (s.used != 0) continue;
-    std::memcpy(s.path.data(), path, length + 1);
-    s.used = 1;  // set last: the handler never sees a half-copied path
+  slot_table& table = slots();
+  for (std::size_t i = 0; i < slot_count; ++i) {
+    if (table.used[i] != 0) continue;
+    std::memcpy(table.paths[i].data(), path, length + 1);
+    // The mark goes last, and the compiler may not move the copy after it: the handler runs on
+    // this thread (the others hold the signals back) and never sees a half-copied path.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    table.used[i] = 1;
     return;
   }
 }
 
 void unregister_temporary(const char* path) noexcept {
-  for (slot& s : slots()) {
-    if (s.used != 0 && std::strcmp(s.path.data(), path) == 0) {
-      s.used = 0;
+  slot_table& table = slots();
+  for (std::size_t i = 0; i < slot_count; ++i) {
+    if (table.used[i] != 0 && std::strcmp(table.paths[i].data(), path) == 0) {
+      table.used[i] = 0;
       return;
     }
   }

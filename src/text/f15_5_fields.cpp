@@ -60,6 +60,16 @@ static_assert(units_from_fraction());
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+// The lanes of x[0] .. x[7] whose value is 10^4 or more in magnitude, or not finite, from the
+// values widened to doubles (|x|). NaN is unordered: "not less than" holds for it too.
+[[TAMRIX_TARGET_AVX512, gnu::always_inline]] inline __mmask8 slow_lanes(__m512d magnitude) {
+  return _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(1.0e4), _CMP_NLT_UQ);
+}
+
+[[TAMRIX_TARGET_AVX512, gnu::always_inline]] inline __m512d magnitude_of(__m256 values) {
+  return _mm512_abs_pd(_mm512_cvtps_pd(values));
+}
+
 // The fields of x[0] .. x[7], side by side in eight 64-bit lanes. A value below 10^4 in
 // magnitude widens to a double exactly, and so does its product by 10^5: with |x| = m 2^-s
 // (m < 2^24), the product is m 3125 2^(5-s), below 2^(41-s) and 2^30, its lowest bit at least
@@ -74,9 +84,8 @@ static_assert(units_from_fraction());
                                                                           std::size_t stride,
                                                                           __m512i tail) {
   const __m256 values = _mm256_loadu_ps(x);
-  const __m512d magnitude = _mm512_abs_pd(_mm512_cvtps_pd(values));
-  // NaN is unordered: "not less than" holds for it too.
-  const __mmask8 slow = _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(1.0e4), _CMP_NLT_UQ);
+  const __m512d magnitude = magnitude_of(values);
+  const __mmask8 slow = slow_lanes(magnitude);
   const __m512d scaled =
       _mm512_maskz_mul_pd(static_cast<__mmask8>(~slow), magnitude, _mm512_set1_pd(1.0e5));
   const __m512i n = _mm512_cvttpd_epu64(_mm512_add_pd(scaled, _mm512_set1_pd(0.5)));
@@ -162,6 +171,14 @@ static_assert(units_from_fraction());
   return slow;
 }
 
+// The fields of the values x[k] whose bit k is set in `slow`, at out + k * stride.
+void put_slow_fields(const float* x, unsigned slow, char* out, std::size_t stride) {
+  for (; slow != 0; slow &= slow - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(slow));
+    format_f15_5(x[k], out + k * stride);
+  }
+}
+
 [[TAMRIX_TARGET_AVX512]] void format_avx512(const float* x, std::size_t n, char* out,
                                             std::size_t stride, char after) {
   // The byte after each field, in the last place of every lane's second half.
@@ -170,13 +187,17 @@ static_assert(units_from_fraction());
   const __m512i point_and_zero =
       _mm512_set1_epi64((std::uint64_t{'0'} << 16) | (std::uint64_t{'.'} << 8));
   const __m512i tail = _mm512_or_si512(after_byte, point_and_zero);
+  // No call in the loop: a call would take the vector registers, and the constants would be
+  // made again in every pass, each with a broadcast on the port that the loop's shuffles and
+  // comparisons already keep busy. The values the lanes leave (10^4 or more in magnitude, or
+  // not finite: rare in a run) get their fields from format_f15_5 afterwards, over the ones
+  // their lanes wrote.
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const unsigned slow = format_eight(x + i, out + i * stride, stride, tail);
-    if (slow == 0) continue;
-    for (std::size_t k = 0; k < 8; ++k) {
-      if ((slow >> k & 1u) != 0) format_f15_5(x[i + k], out + (i + k) * stride);
-    }
+  unsigned any_slow = 0;
+  for (; i + 8 <= n; i += 8) any_slow |= format_eight(x + i, out + i * stride, stride, tail);
+  for (std::size_t group = 0; any_slow != 0 && group < i; group += 8) {
+    const unsigned slow = slow_lanes(magnitude_of(_mm256_loadu_ps(x + group)));
+    if (slow != 0) put_slow_fields(x + group, slow, out + group * stride, stride);
   }
   if (i == n) return;
   // The last values go through the same path, padded with zeros, into a place of their own.

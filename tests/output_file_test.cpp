@@ -41,6 +41,22 @@ TEST(output_file, replaces_the_content_and_keeps_the_permissions) {
   EXPECT_EQ(dir.files().size(), 1u);  // no temporary file is left
 }
 
+// Blocks reserved for a size the file does not reach are given back when it takes its place.
+TEST(output_file, blocks_reserved_past_the_end_are_given_back) {
+  temp_dir dir;
+  const cwd_guard in_dir(dir.path());
+  output_file file;
+  file.open("out.xy");
+  file.write_record("header");
+  file.reserve(std::uint64_t{8} << 20);
+  file.close();
+
+  EXPECT_EQ(dir.read("out.xy"), "header\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat("out.xy", &st), 0);
+  EXPECT_LE(st.st_blocks * 512, 64 * 1024) << "the reserved 8 MiB are still taken";
+}
+
 // Replacing the file would leave the other name with the old content.
 TEST(output_file, a_file_with_another_name_is_written_in_place_and_cut) {
   temp_dir dir;

@@ -107,6 +107,7 @@ output_file& output_file::operator=(output_file&& other) noexcept {
   buffer_ = std::move(other.buffer_);
   used_ = std::exchange(other.used_, 0);
   size_ = std::exchange(other.size_, 0);
+  reserved_ = std::exchange(other.reserved_, 0);
   return *this;
 }
 
@@ -133,6 +134,7 @@ void output_file::open(std::string_view name) {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(output_buffer_size);
   used_ = 0;
   size_ = 0;
+  reserved_ = 0;
   written_ = false;
   open_ = true;
 }
@@ -181,6 +183,14 @@ std::uint64_t output_file::begin_data_writes() {
   assert(open_ && fd_ >= 0);
   flush_buffer();
   return size_;
+}
+
+void output_file::reserve(std::uint64_t final_size) {
+  assert(open_ && fd_ >= 0);
+  if (mode_ != write_mode::replaced || final_size == 0) return;
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(final_size)) == 0) {
+    reserved_ = final_size;
+  }
 }
 
 void output_file::stop_on_write_error(int error) const {
@@ -232,6 +242,10 @@ void output_file::flush_buffer() {
 }
 
 void output_file::put_temporary_in_place(old_contents* later) {
+  // Cutting a file at its own size gives back the reserved blocks past its end.
+  if (reserved_ > size_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+    stop_on_file_error("write", name_, errno);
+  }
   // The new file takes the permissions of the one it replaces.
   if (::fchmod(fd_, permissions_) != 0) stop_on_file_error("write", name_, errno);
   const interrupts_held held;

@@ -79,6 +79,13 @@ class output_file {
   };
   [[nodiscard]] std::optional<space_need> space_needed(std::uint64_t final_size) const;
 
+  // Gives a replaced file the disk blocks of its `final_size` bytes at once, without changing
+  // its size: the file system then finds room for the whole file in one step instead of at
+  // every write. Blocks the file does not fill by the time it takes its place are given back
+  // then. Nothing for a file written in place, nor where the file system cannot (a write that
+  // finds no room still fails as before).
+  void reserve(std::uint64_t final_size);
+
   // Stops the run for a failed write of this file, with the system's reason for `error`.
   [[noreturn]] void stop_on_write_error(int error) const;
 
@@ -115,7 +122,8 @@ class output_file {
   file_identity identity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
-  std::uint64_t size_ = 0;  // bytes that reached fd_
+  std::uint64_t size_ = 0;      // bytes that reached fd_
+  std::uint64_t reserved_ = 0;  // the bytes whose blocks reserve() took
 };
 
 // The size of an output file's buffer.

@@ -57,6 +57,10 @@ class space_tally {
   std::uint64_t total_ = 0;
 };
 
+std::uint64_t data_bytes_of(std::int32_t npts) {
+  return npts > 0 ? static_cast<std::uint64_t>(npts) * data_line_length : 0;
+}
+
 [[noreturn]] void stop_for_want_of_space(const file_system_share& share) {
   std::string files = "\"" + printable(share.first->name(), false) + "\"";
   if (share.files > 1) {
@@ -71,8 +75,7 @@ class space_tally {
 }  // namespace
 
 std::uint64_t check_free_space(std::int32_t npts, const run_files& files) {
-  const std::uint64_t data_bytes =
-      npts > 0 ? static_cast<std::uint64_t>(npts) * data_line_length : 0;
+  const std::uint64_t data_bytes = data_bytes_of(npts);
   space_tally tally;
   const auto add_with_data = [&](const output_file& file) {
     tally.add(file, file.bytes_so_far() + data_bytes);
@@ -86,6 +89,19 @@ std::uint64_t check_free_space(std::int32_t npts, const run_files& files) {
     tally.add(files.plot_list, files.plot_list.bytes_so_far());
   if (const file_system_share* short_one = tally.shortfall()) stop_for_want_of_space(*short_one);
   return tally.total();
+}
+
+void reserve_free_space(std::int32_t npts, run_files& files) {
+  // Reserving pays for large files: on ext4 it made writing two files of 65 MB cost 10 % less
+  // CPU, but re-running 52 files of 650 KB in place 20 % more time (their blocks are then
+  // taken and given back in the same few milliseconds, where a file removed before the system
+  // has written it out never had any).
+  constexpr std::uint64_t reserved_from = std::uint64_t{4} << 20;
+  const std::uint64_t data_bytes = data_bytes_of(npts);
+  if (data_bytes < reserved_from) return;
+  files.pattern.reserve(files.pattern.bytes_so_far() + data_bytes);
+  files.background_curve.reserve(files.background_curve.bytes_so_far() + data_bytes);
+  for (output_file& file : files.per_reflection) file.reserve(file.bytes_so_far() + data_bytes);
 }
 
 std::string large_output_note(std::uint64_t bytes) {

@@ -16,6 +16,10 @@ namespace tamrix {
 // the bytes the run writes in all, into outputs of any kind.
 [[nodiscard]] std::uint64_t check_free_space(std::int32_t npts, const run_files& files);
 
+// Gives every replaced output file the disk blocks of its final size (see check_free_space),
+// once the room is known to be there, when the files are large.
+void reserve_free_space(std::int32_t npts, run_files& files);
+
 // What a run that writes `bytes` says before it starts: a line for standard error when that
 // is more than 1 GiB, otherwise nothing.
 [[nodiscard]] std::string large_output_note(std::uint64_t bytes);

@@ -180,6 +180,7 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
   ecriture_entetes(settings, state.table, state.files, con);
   const std::uint64_t output_bytes = check_free_space(settings.npts, state.files);
+  reserve_free_space(settings.npts, state.files);
   // The banner and the report stay on screen while the grid is computed, and after an interrupt;
   // the report's last line is ended, so that nothing on standard error joins it. The warnings
   // go before it too; a console that is itself an output file is not flushed early.

@@ -242,10 +242,9 @@ void output_file::flush_buffer() {
 }
 
 void output_file::put_temporary_in_place(old_contents* later) {
-  // Cutting a file at its own size gives back the reserved blocks past its end.
-  if (reserved_ > size_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
-    stop_on_file_error("write", name_, errno);
-  }
+  // Cutting a file at its own size gives back the reserved blocks past its end. Its content is
+  // whole either way, so a file system that refuses only keeps the room taken.
+  if (reserved_ > size_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(size_)));
   // The new file takes the permissions of the one it replaces.
   if (::fchmod(fd_, permissions_) != 0) stop_on_file_error("write", name_, errno);
   const interrupts_held held;

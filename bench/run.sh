@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-10}
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target tamrix write_floor >/dev/null
-tamrix=$root/build/dev/tamrix
+tamrix=$root/build/dev/bin/tamrix
 floor=$root/build/dev/bench/write_floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

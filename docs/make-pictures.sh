@@ -11,9 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cmake --preset release >/dev/null
 cmake --build --preset release --target tamrix tamrix-list curvista >/dev/null
-tamrix=$root/build/release/tamrix
-tamrix_list=$root/build/release/tamrix-list/tamrix-list
-curvista=$root/build/release/curvista/curvista
+tamrix=$root/build/release/bin/tamrix
+tamrix_list=$root/build/release/bin/tamrix-list
+curvista=$root/build/release/bin/curvista
 docs=$root/docs
 
 work=$(mktemp -d)

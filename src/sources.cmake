@@ -1,18 +1,26 @@
-# The sources of tamrix_core, the program without its main(); the fuzzers compile them too.
-set(tamrix_core_sources
+# The file plumbing that tamrix, curvista and tamrix-list share: POSIX helpers and the stop of a
+# run with its exit statuses, output files replaced in one step or written in order, temporary
+# files removed on any signal, bounded line reading, the letter-case file search.
+set(tamrix_files_sources
   src/base/cpu_level.cpp
   src/base/file_status.cpp
   src/base/populated_memory.cpp
   src/base/system_io.cpp
   src/base/terminal.cpp
-  src/compute/background.cpp
-  src/compute/grid.cpp
-  src/compute/grid_lines.cpp
-  src/compute/profile.cpp
   src/files/file_lookup.cpp
   src/files/old_contents.cpp
   src/files/output_file.cpp
   src/files/temporary_files.cpp
+  src/text/letter_case.cpp
+  src/text/line_reader.cpp
+)
+# The sources of tamrix_core, the program without its main(), above the shared plumbing; the
+# fuzzers compile both.
+set(tamrix_core_sources
+  src/compute/background.cpp
+  src/compute/grid.cpp
+  src/compute/grid_lines.cpp
+  src/compute/profile.cpp
   src/input/background_points.cpp
   src/input/reflection_list.cpp
   src/output/block_writer.cpp
@@ -32,8 +40,6 @@ set(tamrix_core_sources
   src/text/console.cpp
   src/text/f15_5_fields.cpp
   src/text/fixed_format.cpp
-  src/text/letter_case.cpp
-  src/text/line_reader.cpp
   src/text/printable.cpp
   src/text/record.cpp
   src/text/stop_lines.cpp

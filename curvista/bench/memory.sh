@@ -15,8 +15,8 @@ baseline=${1:-}
 cd "$root"
 cmake --preset release >/dev/null
 cmake --build --preset release --target tamrix curvista >/dev/null
-tamrix=$root/build/release/tamrix
-curvista=$root/build/release/curvista/curvista
+tamrix=$root/build/release/bin/tamrix
+curvista=$root/build/release/bin/curvista
 command -v gnuplot >/dev/null || { echo "needs gnuplot (gnuplot-x11)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (the Debian package time)" >&2; exit 1; }
 

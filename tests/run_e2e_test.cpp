@@ -133,21 +133,20 @@ TEST(run_e2e, a_peak_narrower_than_three_steps_is_warned_of_and_changes_no_byte)
   EXPECT_EQ(result.err,
             "tamrix: in.txt: warning: reflection 1 at 30 degrees has a FWHM (0.06) under three "
             "steps of 0.25: the grid undersamples its peak\n");
-  EXPECT_EQ(result.out,
-            banner +
-                " back_type :            0 \n"
-                " \n"
-                " 2theta_min =        29.50000 deg.\n"
-                " step       =         0.25000 deg.\n"
-                " 2theta_max =        30.50000 deg.\n"
-                " \n"
-                " Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta\n"
-                " \n"
-                "       1    30.00000  1000.00000     0.06000     0.50000\n"
-                "       2    30.25000   500.00000     1.00000     0.50000\n"
-                "\n"
-                "  tamrix.xy file has been created.\n"
-                "\n");
+  EXPECT_EQ(result.out, banner +
+                            " back_type :            0 \n"
+                            " \n"
+                            " 2theta_min =        29.50000 deg.\n"
+                            " step       =         0.25000 deg.\n"
+                            " 2theta_max =        30.50000 deg.\n"
+                            " \n"
+                            " Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta\n"
+                            " \n"
+                            "       1    30.00000  1000.00000     0.06000     0.50000\n"
+                            "       2    30.25000   500.00000     1.00000     0.50000\n"
+                            "\n"
+                            "  tamrix.xy file has been created.\n"
+                            "\n");
   const std::string top =
       "! Simulated pattern: \n"
       "!  2theta_min =        29.50000 deg.\n"
@@ -204,8 +203,7 @@ TEST(run_e2e, narrow_peaks_get_one_warning_that_names_the_narrowest) {
        "tamrix: in.txt: warning: 3 reflections have a FWHM under three steps of 0.5: the grid "
        "undersamples their peaks; the narrowest is reflection 2 at 16 degrees, FWHM 0.03\n"},
       {"exactly_three_steps_is_enough", "MIN = 10\nMAX = 20\nSTEP = 0.5\n15 100 1.5 0.5\n", ""},
-      {"voigt_widths",
-       "MIN = 10\nMAX = 20\nSTEP = 0.5\nNPROF = 7\n15 100 0.1 0.1\n",
+      {"voigt_widths", "MIN = 10\nMAX = 20\nSTEP = 0.5\nNPROF = 7\n15 100 0.1 0.1\n",
        "tamrix: in.txt: warning: reflection 1 at 15 degrees has a FWHM (0.16346428) under three "
        "steps of 0.5: the grid undersamples its peak\n"},
   };

@@ -93,26 +93,27 @@ void check_run(const run_settings& settings, bool run_ok, console& con) {
   if (settings.tth_min > settings.tth_max) {
     con.write_record(list_line({""}));
     con.write_record(list_line({"  !! 2theta_min > 2theta_max !!"}));
-    add_piece(diagnostic,
-              stop_diagnostic(settings, std::max(settings.tth_min_line, settings.tth_max_line),
-                              "2theta_min (" + shortest_number(settings.tth_min) +
-                                  ") is above 2theta_max (" + shortest_number(settings.tth_max) + ")"));
+    add_piece(
+        diagnostic,
+        stop_diagnostic(settings, std::max(settings.tth_min_line, settings.tth_max_line),
+                        "2theta_min (" + shortest_number(settings.tth_min) +
+                            ") is above 2theta_max (" + shortest_number(settings.tth_max) + ")"));
     run_ok = false;
   } else if (!(settings.step > 0.0f)) {
     // A step of zero, below zero or not a number gives no grid: the console's stop lines
     // follow with nothing of their own before them, and standard error says why.
-    add_piece(diagnostic, stop_diagnostic(settings, settings.step_line,
-                                          "the step must be above 0, found " +
-                                              shortest_number(settings.step)));
+    add_piece(diagnostic,
+              stop_diagnostic(settings, settings.step_line,
+                              "the step must be above 0, found " + shortest_number(settings.step)));
     run_ok = false;
   } else if (!npts_fits(settings.tth_min, settings.tth_max, settings.step)) {
     // A count of 2^31 points or more cannot be held in the point counter.
     con.write_record(list_line({"  !! too many grid points !!"}));
-    add_piece(diagnostic,
-              stop_diagnostic(settings, 0,
-                              "too many grid points (2^31 or more) from 2theta " +
-                                  shortest_number(settings.tth_min) + " to " + shortest_number(settings.tth_max) +
-                                  " by " + shortest_number(settings.step)));
+    add_piece(diagnostic, stop_diagnostic(settings, 0,
+                                          "too many grid points (2^31 or more) from 2theta " +
+                                              shortest_number(settings.tth_min) + " to " +
+                                              shortest_number(settings.tth_max) + " by " +
+                                              shortest_number(settings.step)));
     run_ok = false;
   }
   if (!run_ok) stop_with_stop_lines(con, diagnostic);

@@ -1,5 +1,7 @@
 #include "curvista/axis_window.h"
 
+#include <algorithm>
+
 #include "curvista/picture.h"
 
 namespace curvista {
@@ -14,7 +16,10 @@ void axis_window::add(const data_point& point, curve_reducer& reducer) {
     ++dropped_;
     return;
   }
-  const data_point on_axis{*x, point.intensity};
+  const data_point on_axis{*x, point.intensity, point.error};
+  if (!extent_) extent_ = axis_limits{*x, *x};
+  extent_->low = std::min(extent_->low, *x);
+  extent_->high = std::max(extent_->high, *x);
   const bool inside = !view_.range || (*x >= view_.range->low && *x <= view_.range->high);
   if (inside) {
     if (held_) reducer.add(*held_);

@@ -35,11 +35,19 @@ class axis_window {
   // Points with no place on the axis.
   std::size_t dropped() const { return dropped_; }
 
+  // The wavelength of a d or Q axis, where the view had none: from a pattern's header.
+  void set_wavelength(double wavelength) { view_.wavelength = wavelength; }
+  const axis_view& view() const { return view_; }
+
+  // The lowest and highest x on the axis of every point added, in or out of the range.
+  std::optional<axis_limits> extent() const { return extent_; }
+
  private:
   axis_view view_;
   std::optional<data_point> held_;  // the last point outside the range, after one outside too
   bool last_inside_ = false;
   std::size_t dropped_ = 0;
+  std::optional<axis_limits> extent_;
 };
 
 }  // namespace curvista

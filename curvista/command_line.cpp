@@ -264,7 +264,7 @@ option_scan scan_arguments(std::span<const std::string_view> args) {
 // The problem with the axis options, once all are read, or nothing.
 std::string check_axis_options(option_scan& scan) {
   const bool needs_wavelength = scan.options.x != x_quantity::two_theta;
-  if (needs_wavelength && !scan.wavelength_text) return "--x d and --x q need --lambda";
+  // Without --lambda, a d or Q axis takes the wavelength from the first pattern's header.
   if (!needs_wavelength && scan.wavelength_text) return "--lambda is used with --x d or --x q only";
   if (!scan.wavelength_text) return {};
   const auto wavelength = parse_wavelength(*scan.wavelength_text);

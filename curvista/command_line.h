@@ -29,7 +29,7 @@ struct plot_options {
   std::optional<axis_limits> range;  // --range, in the unit of the x axis
   y_scale y = y_scale::linear;
   x_quantity x = x_quantity::two_theta;
-  double wavelength = 0.0;  // in angstrom; set (above 0) exactly when x is d or q
+  double wavelength = 0.0;  // in angstrom, from --lambda (d or q only); 0: from the header
   std::optional<std::string> title;
   bool difference = false;  // --diff: the first file minus the second, in a strip
   int width = 1000;         // --size, in pixels (a PDF page: hundredths of an inch)

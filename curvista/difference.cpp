@@ -1,17 +1,10 @@
 #include "curvista/difference.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
-#include <string_view>
 
 #include "curvista/curve_reducer.h"
 #include "curvista/gnuplot_script.h"
-#include "curvista/line_reader.h"
 
 namespace curvista {
 namespace {
@@ -22,52 +15,6 @@ std::string degrees(double value) {
   return text;
 }
 
-// The data points of one file, in order, one at a time; a file that cannot be read, or whose
-// 2theta goes back, sets `error`.
-class point_stream {
- public:
-  explicit point_stream(const std::string& name)
-      : name_(name), fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)), reader_(fd_) {
-    if (fd_ < 0) error_ = "cannot read " + printable_text(name) + ": " + std::strerror(errno);
-  }
-  point_stream(const point_stream&) = delete;
-  point_stream& operator=(const point_stream&) = delete;
-  ~point_stream() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  // The next point, or nothing at the end or on an error.
-  std::optional<data_point> next() {
-    if (!error_.empty()) return std::nullopt;
-    std::string_view line;
-    for (line_status status = reader_.next(line); status != line_status::end;
-         status = reader_.next(line)) {
-      if (status != line_status::line) {
-        error_ = "cannot read " + printable_text(name_) + " for --diff";
-        return std::nullopt;
-      }
-      const parsed_line parsed = parse_line(line);
-      if (parsed.kind != line_kind::point) continue;
-      if (last_ && parsed.point.two_theta < last_->two_theta) {
-        error_ = "--diff: " + printable_text(name_) + " does not run in increasing 2theta (line " +
-                 std::to_string(reader_.line_number()) + ")";
-        return std::nullopt;
-      }
-      last_ = parsed.point;
-      return parsed.point;
-    }
-    return std::nullopt;
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string name_;
-  int fd_;
-  line_reader reader_;
-  std::optional<data_point> last_;
-  std::string error_;
-};
-
 std::string outside(const std::string& first, double two_theta, const std::string& second,
                     bool is_below, double end) {
   return "--diff: " + printable_text(first) + " has a point at 2theta " + degrees(two_theta) +
@@ -75,52 +22,62 @@ std::string outside(const std::string& first, double two_theta, const std::strin
          (is_below ? "begins at " : "ends at ") + degrees(end);
 }
 
+std::string out_of_order(const std::string& name, std::size_t line) {
+  return "--diff: " + printable_text(name) + " does not run in increasing 2theta (line " +
+         std::to_string(line) + ")";
+}
+
 }  // namespace
 
-difference_curve compute_difference(const input_file& first, const input_file& second,
-                                    const axis_view& view) {
+difference_curve difference_of(const read_curve& first, const std::string& first_name,
+                               const read_curve& second, const std::string& second_name,
+                               const axis_view& view, double second_scale, double second_offset) {
   difference_curve result;
-  point_stream a(first.name);
-  point_stream b(second.name);
-  std::optional<data_point> below = b.next();
-  std::optional<data_point> above = below ? b.next() : std::nullopt;
-  if (!below) {
-    result.error =
-        b.error().empty() ? printable_text(second.name) + " holds no data line" : b.error();
+  if (second.backward_line) {
+    result.error = out_of_order(second_name, *second.backward_line);
     return result;
   }
-  const double low = below->two_theta;
+  if (first.backward_line) {
+    result.error = out_of_order(first_name, *first.backward_line);
+    return result;
+  }
+  const std::vector<data_point>& b = second.all_points;
+  if (b.empty()) {
+    result.error = printable_text(second_name) + " holds no data line";
+    return result;
+  }
   curve_reducer reducer;
   axis_window window(view);
-  for (std::optional<data_point> point = a.next(); point; point = a.next()) {
-    while (above && above->two_theta < point->two_theta) {
-      below = above;
-      above = b.next();
-    }
-    if (!b.error().empty()) {
-      result.error = b.error();
+  std::size_t above = 0;  // the first point of the second at or past the current 2theta
+  for (const data_point& point : first.all_points) {
+    while (above < b.size() && b[above].two_theta < point.two_theta) ++above;
+    if (point.two_theta < b.front().two_theta || above == b.size()) {
+      const bool is_below = point.two_theta < b.front().two_theta;
+      result.error = outside(first_name, point.two_theta, second_name, is_below,
+                             is_below ? b.front().two_theta : b.back().two_theta);
       return result;
     }
-    double other = below->intensity;
-    if (point->two_theta < low || (!above && point->two_theta > below->two_theta)) {
-      const bool is_below = point->two_theta < low;
-      result.error = outside(first.name, point->two_theta, second.name, is_below,
-                             is_below ? low : below->two_theta);
-      return result;
+    double other = b[above].intensity;
+    if (above > 0 && b[above].two_theta > point.two_theta) {
+      const data_point& low = b[above - 1];
+      const data_point& high = b[above];
+      const double t = (point.two_theta - low.two_theta) / (high.two_theta - low.two_theta);
+      other = low.intensity + t * (high.intensity - low.intensity);
     }
-    if (above && above->two_theta > below->two_theta) {
-      const double t =
-          (point->two_theta - below->two_theta) / (above->two_theta - below->two_theta);
-      other = below->intensity + t * (above->intensity - below->intensity);
-    }
-    window.add({point->two_theta, point->intensity - other}, reducer);
-  }
-  if (!a.error().empty()) {
-    result.error = a.error();
-    return result;
+    window.add({point.two_theta, point.intensity - (second_scale * other + second_offset)},
+               reducer);
   }
   result.points = reducer.points();
   return result;
+}
+
+difference_curve compute_difference(const input_file& first, const input_file& second,
+                                    const axis_view& view) {
+  const read_curve a = read_pattern_curve(first, std::nullopt, {}, true);
+  if (!a.error.empty()) return {{}, a.error};
+  const read_curve b = read_pattern_curve(second, std::nullopt, {}, true);
+  if (!b.error.empty()) return {{}, b.error};
+  return difference_of(a, first.name, b, second.name, view);
 }
 
 }  // namespace curvista

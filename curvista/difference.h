@@ -1,8 +1,8 @@
 #pragma once
-// The difference of two pattern files, the first minus the second, on the first one's grid.
+// The difference of two patterns, the first minus the second, on the first one's grid.
 //
-// Both files are read side by side, a line at a time, so memory stays bounded: at each point of
-// the first, the second is interpolated linearly between its two points around that 2theta.
+// Each file is read once (a FIFO or a pipe can be read no more), every point kept: at each point
+// of the first, the second is interpolated linearly between its two points around that 2theta.
 // Both must run in increasing 2theta, as every file tamrix writes does, and the second must
 // cover the range of the first. The result is reduced like any curve (curve_reducer.h).
 
@@ -20,7 +20,15 @@ struct difference_curve {
   std::string error;               // empty when both files could be compared
 };
 
-// The difference, with x on the axis of `view`.
+// The difference of two curves read with every point kept (read_pattern_curve(), keep_all),
+// the second multiplied by `second_scale` and raised by `second_offset` first, with x on the
+// axis of `view`.
+difference_curve difference_of(const read_curve& first, const std::string& first_name,
+                               const read_curve& second, const std::string& second_name,
+                               const axis_view& view, double second_scale = 1.0,
+                               double second_offset = 0.0);
+
+// Reads both files and gives their difference.
 difference_curve compute_difference(const input_file& first, const input_file& second,
                                     const axis_view& view = {});
 

@@ -93,9 +93,6 @@ explanation explain(const std::string& message, bool is_warning, const message_c
                 "; some may be cut (give a larger --size)",
             false};
   }
-  if (contains(message, "Skipping data file with no valid points")) {
-    return {"a curve has no point inside the axes and is not drawn", false};
-  }
   if (contains(message, "empty y range") || contains(message, "empty x range")) {
     return {"an axis spans a single value; gnuplot widened it to draw", false};
   }
@@ -117,6 +114,8 @@ explained_messages explain_gnuplot_messages(std::string_view text,
   const std::vector<gnuplot_message> messages = messages_of(text.substr(0, max_message_bytes));
   for (const gnuplot_message& raw : messages) {
     const std::string message = displayed_text(raw.text);
+    // An empty curve: curvista has named its file already (it has no point in the range).
+    if (contains(message, "Skipping data file with no valid points")) continue;
     if (means_no_display(message)) {
       if (!result.display_failed) {
         result.error = "cannot open a window on the display " + printable_text(context.display) +

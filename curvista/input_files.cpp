@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "curvista/curve_reducer.h"
+#include "curvista/data_formats.h"
 #include "curvista/gnuplot_script.h"
 #include "curvista/line_reader.h"
 
@@ -120,6 +121,148 @@ std::vector<std::string> skip_warnings(const std::string& name, std::size_t unpl
   return warnings;
 }
 
+// An XRDML document is parsed whole; it may hold no more than this.
+constexpr std::size_t max_document_bytes = 64 * 1024 * 1024;
+
+// Reads one file's lines, whatever its format (data_formats.h), into `result`.
+class curve_reader {
+ public:
+  curve_reader(const std::string& name, const axis_view& view, bool keep_all, read_curve& result)
+      : name_(name), window_(view), keep_all_(keep_all), result_(result) {
+    const data_format by_name = format_of(name, {});
+    if (by_name != data_format::columns) format_ = by_name;
+  }
+
+  bool is_document() const { return format_ == data_format::xrdml; }
+
+  // Takes the next line; false when the file cannot be read further (result_.error says why).
+  bool take(std::string_view line, std::size_t line_number) {
+    if (!format_ && !is_blank_line(line)) {
+      format_ = format_of(name_, line);
+      if (*format_ == data_format::csv) separator_ = separator_of(line);
+    } else if (format_ == data_format::csv && !separator_chosen_ && !is_blank_line(line)) {
+      separator_ = separator_of(line);
+    }
+    if (format_ == data_format::csv) separator_chosen_ = separator_chosen_ || !is_blank_line(line);
+    if (format_ == data_format::xrdml) return take_document_line(line);
+    if (const auto row = parse_reflection_row(line)) {
+      if (result_.reflections.size() < max_reflection_marks)
+        result_.reflections.push_back(*row);
+      else
+        ++unmarked_;
+      return true;
+    }
+    if (const auto wavelength = header_wavelength(line); wavelength && !result_.wavelength) {
+      result_.wavelength = wavelength;
+      if (window_.view().wavelength == 0.0) window_.set_wavelength(*wavelength);
+    }
+    const column_separator separator =
+        format_ == data_format::csv ? separator_ : column_separator::blanks;
+    const column_line parsed = parse_column_line(line, separator);
+    if (parsed.kind == line_kind::point) {
+      if (!has_wavelength_needed()) return false;
+      result_.has_errors = result_.has_errors || parsed.has_error;
+      add(parsed.point, line_number);
+    }
+    if (parsed.kind == line_kind::unplottable) ++unplottable_;
+    // Text before the first data line is a header; after it, a line that is not data is
+    // counted.
+    if (parsed.kind == line_kind::malformed && result_.point_count > 0) ++malformed_;
+    return true;
+  }
+
+  void finish() {
+    if (format_ == data_format::xrdml) finish_document();
+    if (!result_.error.empty()) return;
+    for (std::string& warning : skip_warnings(name_, unplottable_, malformed_)) {
+      result_.warnings.push_back(std::move(warning));
+    }
+    if (unmarked_ > 0) {
+      result_.warnings.push_back(shown(name_) + ": only the first " +
+                                 std::to_string(max_reflection_marks) + " of " +
+                                 std::to_string(max_reflection_marks + unmarked_) +
+                                 " reflections are marked");
+    }
+    if (window_.dropped() > 0) {
+      result_.warnings.push_back(shown(name_) + ": skipped " +
+                                 plural(window_.dropped(), "point") +
+                                 " outside 2theta 0 to 180 degrees, with no place on this x axis");
+    }
+    if (result_.point_count == 0) {
+      result_.error = shown(name_) + " holds no data line: " + std::string(expected_formats);
+      return;
+    }
+    result_.extent = window_.extent();
+    result_.points = reducer_.points();
+  }
+
+ private:
+  // A d or Q axis needs a wavelength: from --lambda, or from the header before the data.
+  bool has_wavelength_needed() {
+    const axis_view& view = window_.view();
+    if (view.x == x_quantity::two_theta || view.wavelength > 0.0) return true;
+    result_.error = "--x d and --x q need --lambda: " + shown(name_) +
+                    " gives no wavelength in a \"! wavelength = \" line before its data";
+    return false;
+  }
+
+  static bool is_blank_line(std::string_view line) {
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+  }
+
+  void add(const data_point& point, std::size_t line_number) {
+    if (result_.point_count > 0 && point.two_theta < last_two_theta_ && !result_.backward_line) {
+      result_.backward_line = line_number;
+    }
+    last_two_theta_ = point.two_theta;
+    ++result_.point_count;
+    if (keep_all_) result_.all_points.push_back(point);
+    window_.add(point, reducer_);
+  }
+
+  bool take_document_line(std::string_view line) {
+    if (document_.size() + line.size() + 1 > max_document_bytes) {
+      result_.error = shown(name_) + " is larger than the " +
+                      std::to_string(max_document_bytes / (1024 * 1024)) +
+                      " MiB of XRDML that curvista reads";
+      return false;
+    }
+    document_ += line;
+    document_ += '\n';
+    return true;
+  }
+
+  void finish_document() {
+    xrdml_data data = parse_xrdml(document_);
+    document_.clear();
+    if (!data.error.empty()) {
+      result_.error = shown(name_) + ": " + data.error + "; " + std::string(expected_formats);
+      return;
+    }
+    if (data.scans.size() > 1) {
+      result_.warnings.push_back(shown(name_) + ": holds " + std::to_string(data.scans.size()) +
+                                 " scans; the first is drawn");
+    }
+    if (!has_wavelength_needed()) return;
+    std::size_t index = 0;
+    for (const data_point& point : data.scans.front()) add(point, ++index);
+  }
+
+  std::string name_;
+  axis_window window_;
+  curve_reducer reducer_;
+  bool keep_all_;
+  read_curve& result_;
+  std::optional<data_format> format_;
+  column_separator separator_ = column_separator::comma;
+  bool separator_chosen_ = false;
+  std::string document_;
+  double last_two_theta_ = 0.0;
+  std::size_t unplottable_ = 0;
+  std::size_t malformed_ = 0;
+  std::size_t unmarked_ = 0;
+};
+
 }  // namespace
 
 input_files find_input_files(const plot_options& options) {
@@ -174,61 +317,30 @@ std::optional<std::string> output_overwrites_input(const std::string& path, std:
 }
 
 read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list,
-                              const axis_view& view) {
+                              const axis_view& view, bool keep_all) {
   read_curve result;
   const open_file opened(file.name);
   if (opened.fd() < 0) {
     result.error = cannot_read(file.name, plot_list, std::strerror(errno));
     return result;
   }
-  curve_reducer reducer;
-  axis_window window(view);
-  std::size_t points = 0;
-  std::size_t unplottable = 0;
-  std::size_t malformed = 0;
-  std::size_t unmarked = 0;
-  line_reader reader(opened.fd());
+  curve_reader reader(file.name, view, keep_all, result);
+  line_reader lines(opened.fd());
   std::string_view line;
-  for (line_status status = reader.next(line); status != line_status::end;
-       status = reader.next(line)) {
+  for (line_status status = lines.next(line); status != line_status::end;
+       status = lines.next(line)) {
     if (status == line_status::failed) {
-      result.error = cannot_read(file.name, plot_list, reader.error());
+      result.error = cannot_read(file.name, plot_list, lines.error());
       return result;
     }
     if (status == line_status::too_long) {
-      result.error = too_long_line(shown(file.name), reader.line_number()) + "a pattern file";
+      result.error = too_long_line(shown(file.name), lines.line_number()) +
+                     (reader.is_document() ? "an XRDML document we can read" : "a pattern file");
       return result;
     }
-    if (const auto row = parse_reflection_row(line)) {
-      if (result.reflections.size() < max_reflection_marks)
-        result.reflections.push_back(*row);
-      else
-        ++unmarked;
-      continue;
-    }
-    const parsed_line parsed = parse_line(line);
-    if (parsed.kind == line_kind::point) {
-      ++points;
-      window.add(parsed.point, reducer);
-    }
-    if (parsed.kind == line_kind::unplottable) ++unplottable;
-    if (parsed.kind == line_kind::malformed) ++malformed;
+    if (!reader.take(line, lines.line_number())) return result;
   }
-  result.warnings = skip_warnings(file.name, unplottable, malformed);
-  if (unmarked > 0) {
-    result.warnings.push_back(
-        shown(file.name) + ": only the first " + std::to_string(max_reflection_marks) + " of " +
-        std::to_string(max_reflection_marks + unmarked) + " reflections are marked");
-  }
-  if (window.dropped() > 0) {
-    result.warnings.push_back(shown(file.name) + ": skipped " + plural(window.dropped(), "point") +
-                              " outside 2theta 0 to 180 degrees, with no place on this x axis");
-  }
-  if (points == 0) {
-    result.error = shown(file.name) + " holds no data line";
-    return result;
-  }
-  result.points = reducer.points();
+  reader.finish();
   return result;
 }
 

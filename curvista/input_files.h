@@ -52,12 +52,19 @@ struct read_curve {
   std::vector<reflection_mark> reflections;  // the header's reflection table, in file order
   std::vector<std::string> warnings;         // lines skipped, one message per kind
   std::string error;                         // empty when the file was read and holds data
+  std::size_t point_count = 0;               // data points read
+  std::vector<data_point> all_points;  // every point read, 2theta as in the file, when kept
+  std::optional<std::size_t> backward_line;  // the first line whose 2theta goes back
+  std::optional<axis_limits> extent;         // of every point's x on the axis
+  std::optional<double> wavelength;          // of the header's "! wavelength = " line
+  bool has_errors = false;                   // a third column (the intensity's error) was read
 };
 
-// Reads `file` into the points its picture needs, with x on the axis of `view`. `plot_list`
-// names the list it comes from, if any, for the messages. A file without a point in the view
-// gives an empty curve, not an error.
+// Reads `file`, in any format of data_formats.h, once, into the points its picture needs, with
+// x on the axis of `view`; with `keep_all`, also every point as read (the memory then grows with
+// the file). `plot_list` names the list it comes from, if any, for the messages. A file without
+// a point in the view gives an empty curve, not an error.
 read_curve read_pattern_curve(const input_file& file, const std::optional<input_file>& plot_list,
-                              const axis_view& view = {});
+                              const axis_view& view = {}, bool keep_all = false);
 
 }  // namespace curvista

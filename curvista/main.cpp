@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
@@ -127,29 +131,123 @@ std::string extension_of(output_format format) {
   return {};
 }
 
-// Streams the curve of every file into gnuplot as a data block, then the commands that draw
-// them. On a problem with a file, gnuplot's input ends before any command that opens an output
-// or a window, so gnuplot ends without drawing; the problem is returned.
-std::string send_drawing(started_program& gnuplot, const input_files& inputs,
-                         const plot_options& options, const terminal_setup& terminal) {
-  std::vector<curve_data> curves;
-  for (std::size_t index = 0; index < inputs.files.size(); ++index) {
-    read_curve curve = read_pattern_curve(inputs.files[index], inputs.plot_list, view_of(options));
-    for (const std::string& warning : curve.warnings) report(warning);
-    if (!curve.error.empty()) return curve.error;
-    curves.push_back(
-        {inputs.files[index].name, std::move(curve.points), std::move(curve.reflections)});
-    if (!gnuplot.write(data_block(index, curves.back().points))) return {};  // it stopped reading
+std::string number_text(double value) {
+  std::array<char, 32> text{};
+  const int length = std::snprintf(text.data(), text.size(), "%g", value);
+  return std::string(text.data(), static_cast<std::size_t>(std::max(length, 0)));
+}
+
+std::string range_text(const axis_limits& range) {
+  return number_text(range.low) + " to " + number_text(range.high);
+}
+
+void widen(std::optional<axis_limits>& extent, const axis_limits& more) {
+  if (!extent) {
+    extent = more;
+    return;
   }
+  extent->low = std::min(extent->low, more.low);
+  extent->high = std::max(extent->high, more.high);
+}
+
+bool has_positive_point(const std::vector<curve_data>& curves) {
+  for (const curve_data& curve : curves) {
+    for (const data_point& point : curve.points) {
+      if (point.intensity > 0.0) return true;
+    }
+  }
+  return false;
+}
+
+// Why the picture's axes cannot be drawn, or nothing: gnuplot takes no range that is not a
+// finite number (values near the largest double give an infinite span).
+std::optional<std::string> unreachable_range(const picture& plan,
+                                             const std::vector<curve_data>& curves) {
+  const auto finite = [](const axis_limits& range) {
+    return std::isfinite(range.low) && std::isfinite(range.high) &&
+           std::isfinite(range.high - range.low);
+  };
+  if (finite(plan.x_range) && finite(plan.y_range) &&
+      (!plan.difference_range || finite(*plan.difference_range))) {
+    return std::nullopt;
+  }
+  std::optional<axis_limits> values;
+  for (const curve_data& curve : curves) {
+    for (const data_point& point : curve.points) widen(values, {point.intensity, point.intensity});
+  }
+  return "the intensities run from " + range_text(values.value_or(axis_limits{})) +
+         ", a span too wide to draw; scale the data down";
+}
+
+// The files as read, once each, in order, and what the picture needs of them.
+struct read_files {
+  std::vector<curve_data> curves;
+  std::vector<read_curve> whole;  // the first two with every point, for --diff
+  plot_options options;           // with the wavelength of the header, where none was given
+  std::string error;
+};
+
+read_files read_all(const input_files& inputs, const plot_options& given) {
+  read_files read;
+  read.options = given;
+  plot_options& options = read.options;
+  const bool keep_all = options.difference;
+  std::optional<axis_limits> extent;
+  std::vector<std::string> empty_files;
+  for (std::size_t index = 0; index < inputs.files.size(); ++index) {
+    const input_file& file = inputs.files[index];
+    read_curve curve =
+        read_pattern_curve(file, inputs.plot_list, view_of(options), keep_all && index < 2);
+    for (const std::string& warning : curve.warnings) report(warning);
+    if (!curve.error.empty()) {
+      read.error = curve.error;
+      return read;
+    }
+    if (options.x != x_quantity::two_theta && options.wavelength == 0.0 && curve.wavelength) {
+      options.wavelength = *curve.wavelength;
+    }
+    if (curve.extent) widen(extent, *curve.extent);
+    if (curve.points.empty()) empty_files.push_back(file.name);
+    read.curves.push_back({file.name, std::move(curve.points), std::move(curve.reflections)});
+    if (keep_all && index < 2) read.whole.push_back(std::move(curve));
+  }
+  if (options.range && empty_files.size() == read.curves.size()) {
+    read.error = "--range " + range_text(*options.range) + " holds no point: the data run from " +
+                 range_text(extent.value_or(axis_limits{}));
+    return read;
+  }
+  for (const std::string& name : empty_files) {
+    report(printable_text(name) + " has no point in the range shown and is not drawn");
+  }
+  if (options.y == y_scale::log && !has_positive_point(read.curves)) {
+    report("no intensity in the range shown is above 0: on the log scale every curve lies along "
+           "the bottom");
+  }
+  return read;
+}
+
+// Reads every file once, then streams the curves into gnuplot as data blocks and the commands
+// that draw them. On a problem with a file, gnuplot's input ends before any command that opens
+// an output or a window, so gnuplot ends without drawing; the problem is returned.
+std::string send_drawing(started_program& gnuplot, const input_files& inputs,
+                         const plot_options& given, const terminal_setup& terminal) {
+  read_files read = read_all(inputs, given);
+  if (!read.error.empty()) return read.error;
+  const plot_options& options = read.options;
   std::optional<std::vector<data_point>> difference;
   if (options.difference) {
-    difference_curve computed =
-        compute_difference(inputs.files[0], inputs.files[1], view_of(options));
+    difference_curve computed = difference_of(read.whole[0], inputs.files[0].name, read.whole[1],
+                                              inputs.files[1].name, view_of(options));
     if (!computed.error.empty()) return computed.error;
     difference = std::move(computed.points);
-    if (!gnuplot.write(data_block(curves.size(), *difference))) return {};
   }
-  gnuplot.write(drawing_commands(plan_picture(curves, difference, options), terminal));
+  const picture plan = plan_picture(read.curves, difference, options);
+  if (auto problem = unreachable_range(plan, read.curves)) return *problem;
+  for (std::size_t index = 0; index < read.curves.size(); ++index) {
+    if (!gnuplot.write(data_block(index, read.curves[index].points))) return {};  // it stopped
+  }
+  if (difference && !gnuplot.write(data_block(read.curves.size(), *difference))) return {};
+  gnuplot.write(drawing_commands(plan, terminal));
   return {};
 }
 

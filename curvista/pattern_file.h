@@ -13,6 +13,7 @@ namespace curvista {
 struct data_point {
   double two_theta = 0.0;
   double intensity = 0.0;
+  double error = 0.0;  // the standard uncertainty of the intensity, where a file gives one
 };
 
 enum class line_kind {

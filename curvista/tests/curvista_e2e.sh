@@ -136,9 +136,10 @@ check "a missing file fails with exit 1 naming it" \
   test "$status" -eq 1 -a "$err" = "curvista: cannot read missing.xy: No such file or directory"
 
 write_pattern headers_only.xy
+expected_formats="expected lines of 2theta, intensity and optionally an error, separated by blanks (.xy, .xye, .dat) or by commas or semicolons (.csv), or an XRDML document (.xrdml)"
 run headers_only.xy
 check "a file with no data line fails with exit 1" \
-  test "$status" -eq 1 -a "$err" = "curvista: headers_only.xy holds no data line"
+  test "$status" -eq 1 -a "$err" = "curvista: headers_only.xy holds no data line: $expected_formats"
 
 run --png no_such_dir/out.png tamrix.xy
 check "a PNG in a folder that does not exist fails with exit 1, before gnuplot draws" \
@@ -530,6 +531,9 @@ cp tamrix.xy tamrix.bac tamrix_01.xy tamrix_02.xy tamrix.buf fixtures/
 rm -f fixtures/hard.png && ln fixtures/tamrix_01.xy fixtures/hard.png
 write_pattern fixtures/headers_only.xy
 mkdir fixtures/adir
+write_pattern fixtures/huge.xy "20 1e308" "21 -1e308"
+printf 'Angle Intensity\nten hundred\n' >fixtures/words.dat
+printf '<xrdMeasurements><scan>\n' >fixtures/broken.xrdml
 write_pattern fixtures/self.buf.png "29.875 1" "30.0 5"
 printf '%s\r\n' tamrix.xy self.buf.png >fixtures/self.buf
 printf '%s\r\n' tamrix.xy missing.xy >fixtures/missing.buf
@@ -538,6 +542,68 @@ printf '\r\n  \r\n' >fixtures/empty.buf
 printf 'tamrix.xy\r\ntamrix.xy\0.evil\r\n' >fixtures/nul.buf
 for _ in $(seq 101); do printf 'tamrix.xy\r\n'; done >fixtures/many.buf
 { printf '! header\r\n  29.875  1.0\r\n'; head -c 2000000 /dev/zero | tr '\0' ' '; } >fixtures/long_line.xy
+
+# ---- measured data, and the files read once ----
+printf '2theta,counts\r\n29.9,120\r\n30.0,900\r\n30.1,300\r\n' >fixtures/measured.csv
+printf '"2theta";"counts"\n29,9;120,5\n30;900\n30,1;300\n' >fixtures/semicolons.txt
+printf '# exported\nAngle Intensity Error\n29.9 120 11\n30.0 900 30\n30.1 300 17\n' >fixtures/measured.xye
+cat >fixtures/measured.xrdml <<'XRDML'
+<?xml version="1.0" encoding="UTF-8"?>
+<xrdMeasurements xmlns="http://www.xrdml.com/XRDMeasurement/1.5">
+ <xrdMeasurement measurementType="Scan">
+  <scan appendNumber="0" mode="Continuous" scanAxis="Gonio">
+   <dataPoints>
+    <positions axis="2Theta" unit="deg"><startPosition>29.9</startPosition><endPosition>30.1</endPosition></positions>
+    <positions axis="Omega" unit="deg"><startPosition>14.95</startPosition><endPosition>15.05</endPosition></positions>
+    <counts unit="counts">120 900 300</counts>
+   </dataPoints>
+  </scan>
+ </xrdMeasurement>
+</xrdMeasurements>
+XRDML
+for measured in measured.csv semicolons.txt measured.xye measured.xrdml; do
+  run_in_fresh_copy "$real_path" -o m.png "$measured"
+  check "$measured is read and drawn: exit 0, no message" \
+    test "$status" -eq 0 -a "$out" = m.png -a -z "$err"
+  check "$measured: the PNG is 1000x600" is_png_1000x600 case/m.png
+done
+run_in_fresh_copy "$logged_path" -o m.png measured.xrdml
+check "measured.xrdml: the counts spread from start to end reach gnuplot" \
+  bash -c 'sed -n "/^\$curve1 << EOD$/,/^EOD$/p" "$1" | tr "\n" "|" | grep -qx "\$curve1 << EOD|29.9 120|30 900|30.1 300|EOD|"' \
+  _ "$log/script.gp"
+
+# --diff reads each file once: two FIFOs, each written once, give the difference.
+for which in real stand-in; do
+  path=$real_path
+  [[ $which == stand-in ]] && path=$logged_path
+  rm -rf case && cp -a fixtures case && mkfifo case/first.xy case/second.csv
+  (cat case/si.xy >case/first.xy &)
+  (cat case/measured.csv >case/second.csv &)
+  (cd case && PATH=$path timeout 60 "$curvista" --diff -o d.png second.csv first.xy </dev/null \
+    >../stdout.txt 2>../stderr.txt)
+  status=$?
+  check "--diff of two FIFOs ($which gnuplot): read once each, drawn, exit 0" \
+    test "$status" -eq 0 -a "$(cat stdout.txt)" = d.png -a ! -s stderr.txt
+  check "--diff of two FIFOs ($which gnuplot): the PNG arrived" is_picture case/d.png png "$which"
+done
+
+# gnuplot's warnings, and ours where gnuplot would draw without a word.
+run_in_fresh_copy "$real_path" --size 100x100 -o small.png tamrix.xy
+check "--size 100x100: drawn, with one line of ours for each of gnuplot's warnings" \
+  test "$status" -eq 0 -a "$err" = "curvista: the names in the key do not fit the picture at 100x100; some may be cut (give a larger --size)
+curvista: the picture is too small at 100x100 for its margins, labels and key; gnuplot may have left parts out (give a larger --size)"
+write_pattern fixtures/nonpositive.xy "20 0" "21 -3"
+run_in_fresh_copy "$real_path" --y log -o log.png nonpositive.xy
+check "--y log with no intensity above 0: drawn, with a warning" \
+  test "$status" -eq 0 -a "$err" = "curvista: no intensity in the range shown is above 0: on the log scale every curve lies along the bottom"
+run_in_fresh_copy "$real_path" --range 29.9:30.1 -o r.png tamrix.xy huge.xy
+check "--range where one of two files has no point: drawn, and that file named" \
+  test "$status" -eq 0 -a "$err" = "curvista: huge.xy has no point in the range shown and is not drawn"
+if gnuplot -e 'set print "-"; print GPVAL_TERMINALS' | grep -qwE 'qt|wxt|x11'; then
+  DISPLAY=:199 curvista_stdin=/dev/null run_in_fresh_copy "$real_path" tamrix.xy
+  check "a DISPLAY with no server: exit 1, one line of ours, no picture" \
+    test "$status" -eq 1 -a -z "$changes" -a "$err" = "curvista: cannot open a window on the display :199: gnuplot found no display there that it could use (name a picture with -o, or set DISPLAY to a working display)"
+fi
 
 usage=$("$curvista" --help)
 # bad_input STATUS MESSAGE ARGS...: a usage error (status 2) is followed by the usage.
@@ -561,7 +627,18 @@ bad_input() {
 }
 bad_input 1 "cannot read missing.xy: No such file or directory" missing.xy
 bad_input 1 "cannot read adir: Is a directory" adir
-bad_input 1 "headers_only.xy holds no data line" headers_only.xy
+bad_input 1 "headers_only.xy holds no data line: $expected_formats" headers_only.xy
+# What gnuplot would have said in its own words, said before it draws, in ours.
+bad_input 1 "cannot write the PNG adir: Is a directory" --png adir tamrix.xy
+bad_input 1 "the intensities run from -1e+308 to 1e+308, a span too wide to draw; scale the data down" \
+  huge.xy
+bad_input 1 "--range 200 to 300 holds no point: the data run from 29.875 to 30.125" \
+  --range 200:300 tamrix.xy
+bad_input 1 "--x d and --x q need --lambda: tamrix.xy gives no wavelength in a \"! wavelength = \" line before its data" \
+  --x d tamrix.xy
+bad_input 1 "words.dat holds no data line: $expected_formats" words.dat
+bad_input 1 "broken.xrdml: is not a well-formed XML document (Start-end tags mismatch at byte 23); $expected_formats" \
+  broken.xrdml
 bad_input 1 "/dev/zero: line 1 has no line end within its first 1 MiB; this is not a pattern file" \
   --png zero.png /dev/zero
 bad_input 1 "long_line.xy: line 3 has no line end within its first 1 MiB; this is not a pattern file" \

@@ -159,7 +159,6 @@ TEST(parse_command_line, rejects_bad_usage_with_a_reason) {
       {{"--range=:1", "a.xy"}, "--range needs LO:HI, two numbers with LO below HI"},
       {{"--y", "cube", "a.xy"}, "--y needs linear, sqrt or log"},
       {{"--x", "tth", "a.xy"}, "--x needs 2theta, d or q"},
-      {{"--x", "d", "a.xy"}, "--x d and --x q need --lambda"},
       {{"--lambda", "CuKa1", "a.xy"}, "--lambda is used with --x d or --x q only"},
       {{"--x", "q", "--lambda", "CuKb", "a.xy"},
        "--lambda needs a wavelength in angstrom above 0, or CuKa1, CuKa2, CoKa1, MoKa1, AgKa1, "

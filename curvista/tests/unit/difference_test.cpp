@@ -2,6 +2,8 @@
 
 #include "curvista/difference.h"
 
+#include "curvista/data_formats.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,7 +51,7 @@ TEST(compute_difference, refuses_files_outside_the_other_or_out_of_order) {
             "--diff: " + back + " does not run in increasing 2theta (line 3)");
   EXPECT_EQ(error_of(back, wide),
             "--diff: " + back + " does not run in increasing 2theta (line 3)");
-  EXPECT_EQ(error_of(wide, empty), empty + " holds no data line");
+  EXPECT_EQ(error_of(wide, empty), empty + " holds no data line: " + std::string(expected_formats));
   EXPECT_EQ(error_of(narrow, wide), "");
 }
 

@@ -32,10 +32,8 @@ TEST(explain_gnuplot_messages, turns_each_known_message_into_one_line) {
        "variable: inf\n\nWarning: empty y range [1:1], adjusting to [0.99:1.01]\n",
        {"an axis spans a single value; gnuplot widened it to draw"},
        "gnuplot could not draw: an axis range is not a finite number"},
-      {"         line 1: warning: Skipping data file with no valid points\n"
-       "         line 1: warning: Skipping data file with no valid points\n",
-       {"a curve has no point inside the axes and is not drawn"},
-       ""},
+      // An empty curve, which curvista has reported already.
+      {"         line 1: warning: Skipping data file with no valid points\n", {}, ""},
       // Unknown texts are passed on as one line, a warning or an error as gnuplot meant them.
       {"         line 9: warning: something new\n", {"gnuplot says: something new"}, ""},
       {"\ngnuplot> bogus\n         ^\n         line 9: invalid command\n\n", {},

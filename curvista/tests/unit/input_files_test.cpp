@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "curvista/data_formats.h"
 #include "curvista/input_files.h"
 #include "curvista/line_reader.h"
 #include "curvista/tests/unit/unit_support.h"
@@ -76,7 +77,7 @@ TEST(read_pattern_curve, fails_on_a_file_without_data_or_with_an_endless_line) {
   const temporary_directory dir;
   const std::string headers_only = dir.write("empty.xy", "! Simulated pattern:\r\n!\r\n");
   EXPECT_EQ(read_pattern_curve(file_named(headers_only), std::nullopt).error,
-            headers_only + " holds no data line");
+            headers_only + " holds no data line: " + std::string(expected_formats));
   const std::string long_line =
       dir.write("long.xy", "  1 2\r\n  3 4\r\n" + std::string(max_line_length + 1, ' ') + "\n");
   EXPECT_EQ(

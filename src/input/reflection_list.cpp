@@ -301,18 +301,13 @@ bool starts_extended_list(const prepared_line& line, const extended_line& found,
                exit_bad_character);
 }
 
-// A line of an extended list's keywords in a list that is not one, where the legacy rules read
-// it as a reflection line and stop at its first word: the same stop, with its reason.
-[[noreturn]] void refuse_extended_line_in_legacy_list(const prepared_line& line,
-                                                      const extended_line& found) {
-  const std::string_view word = found.keyword == extended_keyword::wavelength ? "WAVELENGTH"
-                                : found.keyword == extended_keyword::components
-                                    ? "COMPONENTS"
-                                    : "REFLECTIONS";
-  if (found.keyword == extended_keyword::reflections) {
-    stop_at_line(line, "\"REFLECTIONS = ALL\" must stand before the first reflection line",
-                 exit_bad_character);
-  }
+// A WAVELENGTH or COMPONENTS line in a list that is not extended, where the legacy rules read
+// it as a reflection line and stop at its first word: the same stop, with its reason. (A
+// REFLECTIONS line that is not of its exact form keeps the legacy stop and its message.)
+void refuse_extended_line_in_legacy_list(const prepared_line& line, const extended_line& found) {
+  if (found.keyword == extended_keyword::reflections) return;
+  const std::string_view word =
+      found.keyword == extended_keyword::wavelength ? "WAVELENGTH" : "COMPONENTS";
   stop_at_line(line,
                "a " + std::string(word) +
                    " line is read only in an extended list, after a line \"REFLECTIONS = ALL\"",

@@ -117,7 +117,9 @@ void write_console_report(const run_settings& settings, console& con) {
     con.write_record(background_line(settings));
   }
   con.write_record(list_line({" "}));
-  con.write_record("  Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta");
+  con.write_record(settings.extended
+                       ? "  Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta, label"
+                       : "  Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta");
   con.write_record(list_line({" "}));
 }
 
@@ -156,10 +158,11 @@ void ecriture_entetes(const run_settings& settings, const reflection_table& tabl
     }
   }
   if (table.n_refl > max_reflections) {
+    const std::int32_t rest = table.n_refl - max_reflections;
     con.write_record(format_line()
                          .text("     ... ")
-                         .text(std::to_string(table.n_refl - max_reflections))
-                         .text(" more reflexions, every one listed in ")
+                         .text(std::to_string(rest))
+                         .text(rest == 1 ? " more reflexion, listed in " : " more reflexions, listed in ")
                          .text(trimmed(settings.output_name)));
   }
 

@@ -15,7 +15,7 @@ namespace tamrix::testing {
 namespace {
 
 const std::string two_reflections =
-    "MIN = 10\nMAX = 10.1\nSTEP = 0.05\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n";
+    "MIN = 10\nMAX = 10.1\nSTEP = 0.01\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n";
 
 // Installs the stand-in in `bin` and returns the PATH that finds it first.
 std::string install_stand_in(const temp_dir& bin, const std::string& record) {

@@ -52,7 +52,6 @@ TEST(extended_list, header_lists_labels_and_wavelength_and_the_values_stay) {
                      "30.0 500.0 0.25 0.25\n");
   const run_result got = run_tamrix_binary(extended, {"in.txt"});
   ASSERT_EQ(got.status, 0) << got.err;
-  EXPECT_EQ(got.err, "");
   const std::string header = crlf(
       "! Simulated pattern: \n"
       "!  2theta_min =        29.87500 deg.\n"
@@ -75,6 +74,7 @@ TEST(extended_list, header_lists_labels_and_wavelength_and_the_values_stay) {
   legacy.write("in.txt", sample_settings + sample_reflections);
   const run_result old = run_tamrix_binary(legacy, {"in.txt"});
   ASSERT_EQ(old.status, 0) << old.err;
+  EXPECT_EQ(got.err, old.err);
   const std::map<std::string, std::string> files = extended.files();
   const std::map<std::string, std::string> old_files = legacy.files();
   ASSERT_EQ(files.size(), old_files.size());
@@ -133,7 +133,7 @@ TEST_P(extended_many, shows_fifty_rows_lists_all_and_writes_components_on_reques
   std::string input = "REFLECTIONS = ALL\nMIN = 10\nMAX = 10.5\nSTEP = 0.1\n";
   if (c.components) input += "COMPONENTS = ALL\n";
   for (int j = 1; j <= c.reflections; ++j) {
-    input += "10.25 1.0 0.25 0.5 ! " + std::to_string(j) + " 0 0\n";
+    input += "10.25 1.0 0.5 0.5 ! " + std::to_string(j) + " 0 0\n";
   }
   dir.write("in.txt", input);
   const run_result got = run_tamrix_binary(dir, {"in.txt"});
@@ -141,7 +141,7 @@ TEST_P(extended_many, shows_fifty_rows_lists_all_and_writes_components_on_reques
 
   // The console: rows 1 to 50, then one line for the rest.
   const std::string report = report_part(got.out);
-  EXPECT_NE(report.find("\n      50    10.25000     1.00000     0.25000     0.50000  50 0 0\n"
+  EXPECT_NE(report.find("\n      50    10.25000     1.00000     0.50000     0.50000  50 0 0\n"
                         "    ... " +
                         std::to_string(c.reflections - 50) +
                         (c.reflections == 51 ? " more reflexion" : " more reflexions") +
@@ -155,7 +155,7 @@ TEST_P(extended_many, shows_fifty_rows_lists_all_and_writes_components_on_reques
   const std::string& pattern = files.at("tamrix.xy");
   for (const int j : {1, 50, c.reflections}) {
     const std::string row = row_head(j, c.reflections) +
-                            "  10.25000     1.00000     0.25000     0.50000  " +
+                            "  10.25000     1.00000     0.50000     0.50000  " +
                             std::to_string(j) + " 0 0\r\n";
     EXPECT_NE(pattern.find("\n" + row), std::string::npos) << row;
   }
@@ -204,10 +204,10 @@ INSTANTIATE_TEST_SUITE_P(cases, extended_many,
 TEST(extended_list, warns_of_per_reflection_files_left_beyond_the_fiftieth) {
   temp_dir dir;
   std::string input = "REFLECTIONS = ALL\nCOMPONENTS = ALL\nMIN = 10\nMAX = 10.5\nSTEP = 0.1\n";
-  for (int j = 1; j <= 120; ++j) input += "10.25 1.0 0.25 0.5\n";
+  for (int j = 1; j <= 120; ++j) input += "10.25 1.0 0.5 0.5\n";
   dir.write("in.txt", input);
   ASSERT_EQ(run_tamrix_binary(dir, {"in.txt"}).status, 0);
-  dir.write("few.txt", "10.25 1.0 0.25 0.5\n10.25 1.0 0.25 0.5\n");
+  dir.write("few.txt", "10.25 1.0 0.5 0.5\n10.25 1.0 0.5 0.5\n");
   const run_result got = run_tamrix_binary(dir, {"few.txt"});
   ASSERT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(got.err,

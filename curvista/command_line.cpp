@@ -9,30 +9,14 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/x_ray_lines.h"
+
 namespace curvista {
 namespace {
 
 constexpr std::string_view plot_list_marker = "1";
 constexpr int min_size = 100;
 constexpr int max_size = 5000;
-
-// The Kα1 and Kα2 lines that --lambda names, in angstrom. Values from International Tables for
-// Crystallography Vol. C (2004), Table 4.2.2.1, after G. Hölzer et al., Phys. Rev. A 56, 4554
-// (1997) for Cr, Fe, Co and Cu, and R. D. Deslattes et al., Rev. Mod. Phys. 75, 35 (2003) for
-// Mo and Ag.
-struct named_line {
-  std::string_view name;
-  double wavelength;
-};
-constexpr std::array<named_line, 7> named_lines = {{
-    {"CuKa1", 1.5405929},
-    {"CuKa2", 1.5444274},
-    {"CoKa1", 1.7889900},
-    {"MoKa1", 0.7093171},
-    {"AgKa1", 0.5594218},
-    {"CrKa1", 2.2897260},
-    {"FeKa1", 1.9360410},
-}};
 
 parsed_command_line bad_usage(std::string problem) {
   return {command::bad_usage, {}, std::move(problem)};
@@ -50,9 +34,17 @@ enum option_code : int {
   title_code,
   diff_code,
   size_code,
+  // The data transforms, error bars and export.
+  scale_code,
+  offset_code,
+  normalise_code,
+  fit_scale_code,
+  stack_code,
+  errors_code,
+  export_code,
 };
 
-const std::array<option, 13> long_options = {{
+const std::array<option, 21> long_options = {{
     {"png", required_argument, nullptr, png_code},
     {"output", required_argument, nullptr, 'o'},
     {"no-ticks", no_argument, nullptr, no_ticks_code},
@@ -63,6 +55,15 @@ const std::array<option, 13> long_options = {{
     {"title", required_argument, nullptr, title_code},
     {"diff", no_argument, nullptr, diff_code},
     {"size", required_argument, nullptr, size_code},
+    // The data transforms, error bars and export.
+    {"scale", required_argument, nullptr, scale_code},
+    {"offset", required_argument, nullptr, offset_code},
+    {"normalise", no_argument, nullptr, normalise_code},
+    {"normalize", no_argument, nullptr, normalise_code},
+    {"fit-scale", no_argument, nullptr, fit_scale_code},
+    {"stack", optional_argument, nullptr, stack_code},
+    {"errors", no_argument, nullptr, errors_code},
+    {"export", required_argument, nullptr, export_code},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version_code},
     {nullptr, 0, nullptr, 0},
@@ -174,6 +175,66 @@ std::string take_size(std::string_view value, option_scan& scan) {
   return {};
 }
 
+// ---- the data transforms, error bars and export ----
+
+// FILE=VALUE, split at the last "=" (a file name may hold one), VALUE a finite number.
+std::string take_adjustment(std::string_view value, std::string_view option_text,
+                            std::vector<curve_adjustment>& into) {
+  const std::string problem =
+      std::string(option_text) + " needs FILE=NUMBER or N=NUMBER, N the file's place from 1";
+  const std::size_t equals = value.rfind('=');
+  if (equals == std::string_view::npos || equals == 0) return problem;
+  const auto number = parse_finite(value.substr(equals + 1));
+  if (!number) return problem;
+  into.push_back({std::string(value.substr(0, equals)), *number});
+  return {};
+}
+
+std::string take_stack(const char* value, option_scan& scan) {
+  if (value == nullptr) {
+    scan.options.stack_step = 0.0;
+    return {};
+  }
+  const auto step = parse_finite(value);
+  if (!step || !(*step > 0.0)) return "--stack=STEP needs a number above 0";
+  scan.options.stack_step = *step;
+  return {};
+}
+
+std::string take_export(std::string_view value, option_scan& scan) {
+  const std::size_t dot = value.rfind('.');
+  std::string extension(dot == std::string_view::npos ? "" : value.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != "csv" && extension != "xye") return "--export needs a name ending in .csv or .xye";
+  if (scan.options.export_path) return "--export is given twice";
+  scan.options.export_path = std::string(value);
+  return {};
+}
+
+std::string take_data_option(int code, const char* value, option_scan& scan) {
+  switch (code) {
+    case scale_code:
+      return take_adjustment(value, "--scale", scan.options.scales);
+    case offset_code:
+      return take_adjustment(value, "--offset", scan.options.offsets);
+    case normalise_code:
+      scan.options.normalise = true;
+      return {};
+    case fit_scale_code:
+      scan.options.fit_scale = true;
+      return {};
+    case stack_code:
+      return take_stack(value, scan);
+    case errors_code:
+      scan.options.error_bars = true;
+      return {};
+    case export_code:
+      return take_export(value, scan);
+    default:
+      return "unknown option";
+  }
+}
+
 // The option getopt_long could not take, as the user wrote it, with a hint for a file name
 // that begins with "-".
 std::string unknown_option(const std::vector<char*>& argv, int next_index, int short_option) {
@@ -223,7 +284,7 @@ std::string take_option(int code, const char* value, option_scan& scan) {
       scan.wants_version = true;
       return {};
     default:
-      return "unknown option";
+      return take_data_option(code, value, scan);
   }
 }
 
@@ -269,8 +330,8 @@ std::string check_axis_options(option_scan& scan) {
   if (!scan.wavelength_text) return {};
   const auto wavelength = parse_wavelength(*scan.wavelength_text);
   if (!wavelength) {
-    return "--lambda needs a wavelength in angstrom above 0, or CuKa1, CuKa2, CoKa1, MoKa1, "
-           "AgKa1, CrKa1 or FeKa1";
+    return "--lambda needs a wavelength in angstrom above 0, or a line: " +
+           tamrix::x_ray_line_names();
   }
   scan.options.wavelength = *wavelength;
   return {};
@@ -287,6 +348,9 @@ std::string take_inputs(option_scan& scan) {
   if (scan.options.is_plot_list) names.pop_back();
   if (scan.options.difference && (scan.options.is_plot_list || names.size() != 2)) {
     return "--diff needs exactly two pattern files";
+  }
+  if (scan.options.fit_scale && (scan.options.is_plot_list || names.size() < 2)) {
+    return "--fit-scale needs two pattern files or more";
   }
   scan.options.inputs = std::move(names);
   return {};
@@ -319,16 +383,26 @@ std::string usage_text() {
          "  --title TEXT       title of the picture (default: the first file's name)\n"
          "  --range LO:HI      x axis from LO to HI, in its unit (default: the data's range)\n"
          "  --x 2theta|d|q     x axis: 2theta in degrees, d in angstrom or Q in 1/angstrom\n"
-         "  --lambda L         wavelength for --x d or q: angstrom, or CuKa1, CuKa2, CoKa1,\n"
-         "                     MoKa1, AgKa1, CrKa1, FeKa1\n"
+         "  --lambda L         wavelength for --x d or q (default: the file's header):\n"
+         "                     angstrom, or a line: Cr, Fe, Co, Cu, Mo or Ag with Ka1, Ka2\n"
+         "                     or Ka (the doublet, drawn for its Ka1), as CuKa1\n"
          "  --y linear|sqrt|log  intensity scale (log shows values <= 0 at the bottom)\n"
          "  --no-ticks         no marks at the reflections of the files' headers\n"
-         "  --diff             the first file minus the second in a strip under the plot\n";
+         "  --diff             the first file minus the second in a strip under the plot\n"
+         "Measured data: .xy, .xye, .dat (columns), .csv, .xrdml; see curvista(1).\n"
+         "  --errors           the third column of a file as error bars\n"
+         "  --scale FILE=K     multiply FILE's intensities by K (FILE: a name, or N from 1)\n"
+         "  --offset FILE=Y    add Y to FILE's intensities\n"
+         "  --normalise        each curve's maximum in the range shown to 100\n"
+         "  --fit-scale        scale each later file onto the first (least squares), printed\n"
+         "  --stack[=STEP]     raise each curve STEP above the one before (default: its height)\n"
+         "  --export FILE      write the curves as drawn to FILE.csv or FILE.xye\n";
 }
 
 std::optional<double> parse_wavelength(std::string_view text) {
-  for (const named_line& line : named_lines) {
-    if (line.name == text) return line.wavelength;
+  if (const auto line = tamrix::find_x_ray_line(text)) {
+    // The axis of a doublet is that of its stronger line, Ka1.
+    return line->line == tamrix::x_ray_line::ka2 ? line->anode->ka2 : line->anode->ka1;
   }
   const auto value = parse_finite(text);
   if (!value || !(*value > 0.0)) return std::nullopt;

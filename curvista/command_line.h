@@ -20,6 +20,12 @@ struct axis_limits {
   double high = 0.0;
 };
 
+// --scale FILE=K or --offset FILE=Y: the file by its name as given, or by its place (from 1).
+struct curve_adjustment {
+  std::string file;
+  double value = 0.0;
+};
+
 struct plot_options {
   std::vector<std::string> inputs;  // the pattern files, or the plot list alone
   bool is_plot_list = false;
@@ -34,6 +40,15 @@ struct plot_options {
   bool difference = false;  // --diff: the first file minus the second, in a strip
   int width = 1000;         // --size, in pixels (a PDF page: hundredths of an inch)
   int height = 600;
+  // The data as drawn (transforms.h): each curve's intensities normalised, scaled, fitted,
+  // offset and stacked, in that order; and what is done with them besides the picture.
+  std::vector<curve_adjustment> scales;   // --scale FILE=K
+  std::vector<curve_adjustment> offsets;  // --offset FILE=Y
+  bool normalise = false;                 // --normalise: each curve's maximum to 100
+  bool fit_scale = false;                 // --fit-scale: each later file onto the first
+  std::optional<double> stack_step;       // --stack[=STEP]; 0: chosen from the curves
+  bool error_bars = false;                // --errors: a third column as error bars
+  std::optional<std::string> export_path;  // --export FILE.csv or FILE.xye
 };
 
 struct parsed_command_line {
@@ -47,7 +62,8 @@ parsed_command_line parse_command_line(std::span<const std::string_view> args);
 
 std::string usage_text();
 
-// The wavelength that --lambda names: a number of angstrom above 0, or a named X-ray line.
+// The wavelength that --lambda names: a number of angstrom above 0, or a line of the table the
+// programs share (base/x_ray_lines.h), in any letter case; a doublet ("CuKa") gives its Ka1.
 std::optional<double> parse_wavelength(std::string_view text);
 
 // Where the PNG goes when no output is named: beside the input, "tamrix.png" for a pattern file

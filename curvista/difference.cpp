@@ -31,7 +31,12 @@ std::string out_of_order(const std::string& name, std::size_t line) {
 
 difference_curve difference_of(const read_curve& first, const std::string& first_name,
                                const read_curve& second, const std::string& second_name,
-                               const axis_view& view, double second_scale, double second_offset) {
+                               const axis_view& view, const curve_transform& first_transform,
+                               const curve_transform& second_transform) {
+  curve_transform first_unstacked = first_transform;
+  curve_transform second_unstacked = second_transform;
+  first_unstacked.stack = 0.0;
+  second_unstacked.stack = 0.0;
   difference_curve result;
   if (second.backward_line) {
     result.error = out_of_order(second_name, *second.backward_line);
@@ -64,7 +69,8 @@ difference_curve difference_of(const read_curve& first, const std::string& first
       const double t = (point.two_theta - low.two_theta) / (high.two_theta - low.two_theta);
       other = low.intensity + t * (high.intensity - low.intensity);
     }
-    window.add({point.two_theta, point.intensity - (second_scale * other + second_offset)},
+    window.add({point.two_theta,
+                first_unstacked.apply(point.intensity) - second_unstacked.apply(other)},
                reducer);
   }
   result.points = reducer.points();

@@ -12,6 +12,7 @@
 #include "curvista/axis_window.h"
 #include "curvista/input_files.h"
 #include "curvista/pattern_file.h"
+#include "curvista/transforms.h"
 
 namespace curvista {
 
@@ -21,12 +22,12 @@ struct difference_curve {
 };
 
 // The difference of two curves read with every point kept (read_pattern_curve(), keep_all),
-// the second multiplied by `second_scale` and raised by `second_offset` first, with x on the
-// axis of `view`.
+// each transformed first (its factor and offset; a stack step is left out), with x on the axis
+// of `view`.
 difference_curve difference_of(const read_curve& first, const std::string& first_name,
                                const read_curve& second, const std::string& second_name,
-                               const axis_view& view, double second_scale = 1.0,
-                               double second_offset = 0.0);
+                               const axis_view& view, const curve_transform& first_transform = {},
+                               const curve_transform& second_transform = {});
 
 // Reads both files and gives their difference.
 difference_curve compute_difference(const input_file& first, const input_file& second,

@@ -188,6 +188,11 @@ std::string plot_command(const picture& plan) {
         entry.key_only ? "keyentry" : data_block_name(entry.block) + using_words(plan, entry);
     command += style_words(entry.style);
     command += entry.title ? " title " + quoted(*entry.title) + " noenhanced" : " notitle";
+    if (entry.error_bars) {
+      command += ", " + data_block_name(entry.block) +
+                 " using 1:2:3 with yerrorbars pointtype 0 linewidth 1 linecolor rgb '" +
+                 entry.style.colour + "' notitle";
+    }
   }
   return command + "\n";
 }
@@ -255,12 +260,17 @@ std::string displayed_text(std::string_view text) {
   return shown;
 }
 
-std::string data_block(std::size_t index, const std::vector<data_point>& points) {
+std::string data_block(std::size_t index, const std::vector<data_point>& points,
+                       bool with_errors) {
   std::string block = data_block_name(index) + " << EOD\n";
   for (const data_point& point : points) {
     append_number(block, point.two_theta);
     block += ' ';
     append_number(block, point.intensity);
+    if (with_errors) {
+      block += ' ';
+      append_number(block, point.error);
+    }
     block += '\n';
   }
   block += "EOD\n";

@@ -47,9 +47,10 @@ struct terminal_setup {
 // neither "/" nor ".", so that gnuplot never sees a leading "|", "<" or "~".
 std::string gnuplot_output_name(std::string_view path);
 
-// The data of the curve at `index` (from 0), as an inline data block named $curveN. Only
-// numbers formatted here go into it.
-std::string data_block(std::size_t index, const std::vector<data_point>& points);
+// The data of the curve at `index` (from 0), as an inline data block named $curveN, with each
+// point's error as a third column when `with_errors`. Only numbers formatted here go into it.
+std::string data_block(std::size_t index, const std::vector<data_point>& points,
+                       bool with_errors = false);
 
 // Every command after the data blocks: terminal, output, title, axes, reflection ticks and one
 // plot command drawing the picture's entries.

@@ -47,6 +47,32 @@ found_file find_file(const std::string& name) {
 
 std::string shown(const std::string& name) { return printable_text(name); }
 
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A name of a plot list: as given (relative to the current directory), or, when nothing has
+// that name, relative to the list's own folder, as a list run from another folder names them.
+found_file find_in_list_folder(const std::string& name, const std::string& list_name) {
+  found_file found = find_file(name);
+  const std::string folder = folder_of(list_name);
+  if (found.problem.empty() || name.front() == '/' || folder.empty()) return found;
+  found_file beside = find_file(folder + name);
+  return beside.problem.empty() ? beside : found;
+}
+
+// Whether a file with no data line is a plot list given without its "1": a name ending in
+// .buf, or lines that each name a file.
+bool looks_like_plot_list(const std::string& name, const std::vector<std::string>& lines) {
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".buf") == 0) return true;
+  if (lines.empty()) return false;
+  for (const std::string& line : lines) {
+    if (!find_in_list_folder(line, name).problem.empty()) return false;
+  }
+  return true;
+}
+
 std::string cannot_read(const std::string& name, const std::optional<input_file>& plot_list,
                         const std::string& reason) {
   if (!plot_list) return "cannot read " + shown(name) + ": " + reason;
@@ -94,7 +120,7 @@ bool read_plot_list(int fd, input_files& inputs) {
       inputs.error = list + " names more than " + std::to_string(max_plot_list_files) + " files";
       return false;
     }
-    found_file found = find_file(std::string(name));
+    found_file found = find_in_list_folder(std::string(name), inputs.plot_list->name);
     if (!found.problem.empty()) {
       inputs.error = cannot_read(found.file.name, inputs.plot_list, found.problem);
       return false;
@@ -168,6 +194,9 @@ class curve_reader {
     // Text before the first data line is a header; after it, a line that is not data is
     // counted.
     if (parsed.kind == line_kind::malformed && result_.point_count > 0) ++malformed_;
+    if (parsed.kind == line_kind::malformed && first_lines_.size() < 3) {
+      first_lines_.emplace_back(trim_trailing_blanks(line));
+    }
     return true;
   }
 
@@ -190,6 +219,12 @@ class curve_reader {
     }
     if (result_.point_count == 0) {
       result_.error = shown(name_) + " holds no data line: " + std::string(expected_formats);
+      if (format_ != data_format::xrdml && looks_like_plot_list(name_, first_lines_)) {
+        result_.error = shown(name_) +
+                        " holds no data line but names files: a plot list is drawn with 1 after "
+                        "its name (curvista " +
+                        shown(name_) + " 1)";
+      }
       return;
     }
     result_.extent = window_.extent();
@@ -257,6 +292,7 @@ class curve_reader {
   column_separator separator_ = column_separator::comma;
   bool separator_chosen_ = false;
   std::string document_;
+  std::vector<std::string> first_lines_;  // the first lines that are not data, for a hint
   double last_two_theta_ = 0.0;
   std::size_t unplottable_ = 0;
   std::size_t malformed_ = 0;

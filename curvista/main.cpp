@@ -19,6 +19,7 @@
 
 #include "curvista/child_process.h"
 #include "curvista/command_line.h"
+#include "curvista/data_export.h"
 #include "curvista/difference.h"
 #include "curvista/gnuplot_messages.h"
 #include "curvista/gnuplot_script.h"
@@ -26,6 +27,7 @@
 #include "curvista/picture.h"
 #include "curvista/picture_delivery.h"
 #include "curvista/private_folder.h"
+#include "curvista/transforms.h"
 #include "files/temporary_files.h"
 
 #ifndef CURVISTA_VERSION
@@ -182,8 +184,10 @@ std::optional<std::string> unreachable_range(const picture& plan,
 // The files as read, once each, in order, and what the picture needs of them.
 struct read_files {
   std::vector<curve_data> curves;
-  std::vector<read_curve> whole;  // the first two with every point, for --diff
-  plot_options options;           // with the wavelength of the header, where none was given
+  // With --diff, --fit-scale or --export, each file with every point as read.
+  std::vector<read_curve> whole;
+  std::vector<bool> has_errors;  // a file gave a third column
+  plot_options options;          // with the wavelength of the header, where none was given
   std::string error;
 };
 
@@ -191,13 +195,12 @@ read_files read_all(const input_files& inputs, const plot_options& given) {
   read_files read;
   read.options = given;
   plot_options& options = read.options;
-  const bool keep_all = options.difference;
+  const bool keep_all = options.difference || options.fit_scale || options.export_path;
   std::optional<axis_limits> extent;
   std::vector<std::string> empty_files;
   for (std::size_t index = 0; index < inputs.files.size(); ++index) {
     const input_file& file = inputs.files[index];
-    read_curve curve =
-        read_pattern_curve(file, inputs.plot_list, view_of(options), keep_all && index < 2);
+    read_curve curve = read_pattern_curve(file, inputs.plot_list, view_of(options), keep_all);
     for (const std::string& warning : curve.warnings) report(warning);
     if (!curve.error.empty()) {
       read.error = curve.error;
@@ -208,8 +211,12 @@ read_files read_all(const input_files& inputs, const plot_options& given) {
     }
     if (curve.extent) widen(extent, *curve.extent);
     if (curve.points.empty()) empty_files.push_back(file.name);
+    if (options.error_bars && !curve.has_errors) {
+      report(printable_text(file.name) + " has no third column of errors to draw as error bars");
+    }
+    read.has_errors.push_back(options.error_bars && curve.has_errors);
     read.curves.push_back({file.name, std::move(curve.points), std::move(curve.reflections)});
-    if (keep_all && index < 2) read.whole.push_back(std::move(curve));
+    if (keep_all) read.whole.push_back(std::move(curve));
   }
   if (options.range && empty_files.size() == read.curves.size()) {
     read.error = "--range " + range_text(*options.range) + " holds no point: the data run from " +
@@ -226,6 +233,37 @@ read_files read_all(const input_files& inputs, const plot_options& given) {
   return read;
 }
 
+// The transforms of the curves (transforms.h), applied to them; the fitted scales and warnings
+// reported. Empty when done, otherwise the problem.
+std::string transform_curves(read_files& read, std::vector<curve_transform>& transforms) {
+  std::vector<const std::vector<data_point>*> whole;
+  std::vector<std::optional<std::size_t>> out_of_order;
+  for (const read_curve& curve : read.whole) {
+    whole.push_back(&curve.all_points);
+    out_of_order.push_back(curve.backward_line);
+  }
+  transform_plan plan = plan_transforms(read.curves, whole, out_of_order, read.options);
+  if (!plan.error.empty()) return plan.error;
+  for (const std::string& warning : plan.warnings) report(warning);
+  for (const std::string& note : plan.notes) report(note);
+  for (std::size_t index = 0; index < read.curves.size(); ++index) {
+    apply_transform(plan.transforms[index], read.curves[index].points);
+  }
+  transforms = std::move(plan.transforms);
+  return {};
+}
+
+std::string export_drawn(const read_files& read, const std::vector<curve_transform>& transforms) {
+  std::vector<exported_curve> curves;
+  for (std::size_t index = 0; index < read.curves.size(); ++index) {
+    curves.push_back({read.curves[index].name,
+                      points_as_drawn(read.whole[index].all_points, view_of(read.options),
+                                      transforms[index]),
+                      read.whole[index].has_errors});
+  }
+  return export_curves(*read.options.export_path, curves, read.options.x);
+}
+
 // Reads every file once, then streams the curves into gnuplot as data blocks and the commands
 // that draw them. On a problem with a file, gnuplot's input ends before any command that opens
 // an output or a window, so gnuplot ends without drawing; the problem is returned.
@@ -234,17 +272,29 @@ std::string send_drawing(started_program& gnuplot, const input_files& inputs,
   read_files read = read_all(inputs, given);
   if (!read.error.empty()) return read.error;
   const plot_options& options = read.options;
+  std::vector<curve_transform> transforms;
+  if (std::string problem = transform_curves(read, transforms); !problem.empty()) return problem;
   std::optional<std::vector<data_point>> difference;
   if (options.difference) {
-    difference_curve computed = difference_of(read.whole[0], inputs.files[0].name, read.whole[1],
-                                              inputs.files[1].name, view_of(options));
+    difference_curve computed =
+        difference_of(read.whole[0], inputs.files[0].name, read.whole[1], inputs.files[1].name,
+                      view_of(options), transforms[0], transforms[1]);
     if (!computed.error.empty()) return computed.error;
     difference = std::move(computed.points);
   }
-  const picture plan = plan_picture(read.curves, difference, options);
+  picture plan = plan_picture(read.curves, difference, options);
   if (auto problem = unreachable_range(plan, read.curves)) return *problem;
+  for (plot_entry& entry : plan.entries) {
+    entry.error_bars = !entry.key_only && !entry.on_y2 && entry.block < read.has_errors.size() &&
+                       read.has_errors[entry.block];
+  }
+  if (options.export_path) {
+    if (std::string problem = export_drawn(read, transforms); !problem.empty()) return problem;
+  }
   for (std::size_t index = 0; index < read.curves.size(); ++index) {
-    if (!gnuplot.write(data_block(index, read.curves[index].points))) return {};  // it stopped
+    if (!gnuplot.write(data_block(index, read.curves[index].points, read.has_errors[index]))) {
+      return {};  // it stopped reading
+    }
   }
   if (difference && !gnuplot.write(data_block(read.curves.size(), *difference))) return {};
   gnuplot.write(drawing_commands(plan, terminal));
@@ -358,6 +408,14 @@ int plot(const plot_options& options, const environment& env) {
       default_picture_path(options.inputs.front(), options.is_plot_list));
   if (!wants_window) {
     if (const auto problem = output_path_problem(path, options.format, inputs)) {
+      report(*problem);
+      return exit_failure;
+    }
+  }
+  if (options.export_path) {
+    auto problem = output_overwrites_input(*options.export_path, "export", inputs);
+    if (!problem) problem = picture_path_problem(*options.export_path, "export");
+    if (problem) {
       report(*problem);
       return exit_failure;
     }

@@ -46,6 +46,7 @@ struct plot_entry {
   bool on_y2 = false;     // the difference strip
   curve_style style;
   std::optional<std::string> title;  // in the key; none: not in the key
+  bool error_bars = false;           // --errors: its block's third column drawn as error bars
 };
 
 struct tick_mark {

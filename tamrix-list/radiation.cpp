@@ -5,64 +5,32 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/x_ray_lines.h"
 #include "list_stop.h"
 
 namespace tamrix_list {
 
 namespace {
 
-struct anode {
-  std::string_view element;
-  double ka1;  // angstroms
-  double ka2;
-};
-
-// K-alpha1 and K-alpha2 wavelengths in angstroms. Cr, Fe, Co and Cu: G. Hoelzer et al.,
-// Phys. Rev. A 56 (1997) 4554, converted from their peak energies. Mo and Ag: International
-// Tables for Crystallography Vol. C, Table 4.2.2.1.
-constexpr std::array<anode, 6> anodes = {{
-    {"Cr", 2.289726, 2.293651},
-    {"Fe", 1.936041, 1.939973},
-    {"Co", 1.788996, 1.792835},
-    {"Cu", 1.540593, 1.544427},
-    {"Mo", 0.709300, 0.713590},
-    {"Ag", 0.559407, 0.563798},
-}};
-
-// The Ka2 line of the doublet, relative to Ka1.
-constexpr double ka2_weight = 0.5;
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::vector<emission_line> named_lines(std::string_view text) {
-  for (const anode& a : anodes) {
-    const std::string stem = std::string(a.element) + "Ka";
-    if (same_letters(text, stem + "1")) return {{a.ka1, 1.0, stem + "1"}};
-    if (same_letters(text, stem + "2")) return {{a.ka2, 1.0, stem + "2"}};
-    if (same_letters(text, stem))
-      return {{a.ka1, 1.0, stem + "1"}, {a.ka2, ka2_weight, stem + "2"}};
+  const std::optional<tamrix::named_x_ray_line> found = tamrix::find_x_ray_line(text);
+  if (!found) return {};
+  const std::string stem = std::string(found->anode->element) + "Ka";
+  switch (found->line) {
+    case tamrix::x_ray_line::ka1:
+      return {{found->anode->ka1, 1.0, stem + "1"}};
+    case tamrix::x_ray_line::ka2:
+      return {{found->anode->ka2, 1.0, stem + "2"}};
+    case tamrix::x_ray_line::doublet:
+      return {{found->anode->ka1, 1.0, stem + "1"},
+              {found->anode->ka2, tamrix::ka2_weight, stem + "2"}};
   }
   return {};
 }
 
 }  // namespace
 
-std::string known_line_names() {
-  std::string names;
-  for (const anode& a : anodes) {
-    if (!names.empty()) names += ", ";
-    const std::string stem = std::string(a.element) + "Ka";
-    names += stem + "1, " + stem + "2, " + stem;
-  }
-  return names;
-}
+std::string known_line_names() { return tamrix::x_ray_line_names(); }
 
 std::vector<emission_line> radiation_from(std::string_view text) {
   std::vector<emission_line> lines = named_lines(text);

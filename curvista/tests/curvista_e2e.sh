@@ -526,6 +526,7 @@ fi
 # changed, with the real gnuplot and with the stand-in (which must not even be asked to open an
 # output).
 ln -s tamrix.xy fixtures/link.png
+ln -s tamrix.xy fixtures/link.csv
 write_pattern fixtures/victim.xy "29.875 1" "30.0 5"
 cp tamrix.xy tamrix.bac tamrix_01.xy tamrix_02.xy tamrix.buf fixtures/
 rm -f fixtures/hard.png && ln fixtures/tamrix_01.xy fixtures/hard.png
@@ -572,6 +573,37 @@ check "measured.xrdml: the counts spread from start to end reach gnuplot" \
   bash -c 'sed -n "/^\$curve1 << EOD$/,/^EOD$/p" "$1" | tr "\n" "|" | grep -qx "\$curve1 << EOD|29.9 120|30 900|30.1 300|EOD|"' \
   _ "$log/script.gp"
 
+# The data options: the exact data blocks and plot lines gnuplot is given, the fitted scale, the
+# exported file.
+block_of() { sed -n "/^\\\$curve$2 << EOD\$/,/^EOD\$/p" "$1" | sed '1d;$d' | tr '\n' '|'; }
+run_in_fresh_copy "$logged_path" --scale 2=3 --offset measured.xye=-20 --errors -o m.png \
+  measured.xye measured.csv
+check "--scale 2=3 --offset measured.xye=-20 --errors: exit 0, the CSV's lack of errors told" \
+  test "$status" -eq 0 -a "$err" = "curvista: measured.csv has no third column of errors to draw as error bars"
+check "--offset: the first block is lowered by 20, its errors kept, as a third column" \
+  test "$(block_of "$log/script.gp" 1)" = "29.9 100 11|30 880 30|30.1 280 17|"
+check "--scale: the second block is multiplied by 3, without an error column" \
+  test "$(block_of "$log/script.gp" 2)" = "29.9 360|30 2700|30.1 900|"
+check "--errors: error bars in the first curve's colour after its line" \
+  grep -qF ", \$curve1 using 1:2:3 with yerrorbars pointtype 0 linewidth 1 linecolor rgb '#000000' notitle, " \
+  "$log/script.gp"
+run_in_fresh_copy "$logged_path" --errors -o m.png measured.csv
+check "--errors on a file of two columns: drawn, with a warning" \
+  test "$status" -eq 0 -a "$err" = "curvista: measured.csv has no third column of errors to draw as error bars"
+run_in_fresh_copy "$logged_path" --normalise --stack=150 -o m.png measured.xye measured.csv
+check "--normalise --stack=150: maxima to 100, the second raised by 150" \
+  test "$(block_of "$log/script.gp" 1)|$(block_of "$log/script.gp" 2)" = \
+  "29.9 13.333333333333332|30 100|30.1 33.33333333333333||29.9 163.33333333333334|30 250|30.1 183.33333333333331|"
+write_pattern fixtures/simulated.xy "29.85 10" "29.95 40" "30.05 60" "30.15 20"
+run_in_fresh_copy "$real_path" --fit-scale --diff --export out.csv -o fit.png measured.csv simulated.xy
+check "--fit-scale --diff --export: exit 0, the fitted scale printed as one line" \
+  test "$status" -eq 0 -a "$out" = fit.png -a "$err" = "curvista: --fit-scale: simulated.xy times 12.6984 onto measured.csv, fitted over 2theta 29.9 to 30.1 (3 points)"
+check "--export writes the curves as drawn: every point, the second scaled by the fit" \
+  test "$(tr -d '\r' <case/out.csv | tr '\n' '|')" = \
+  "file,2theta,intensity|\"measured.csv\",29.9,120|\"measured.csv\",30,900|\"measured.csv\",30.1,300|\"simulated.xy\",29.85,126.98412698412865|\"simulated.xy\",29.95,507.9365079365146|\"simulated.xy\",30.05,761.9047619047719|\"simulated.xy\",30.15,253.9682539682573|"
+check "--fit-scale --diff: the export, then the PNG, nothing else" \
+  test "$changes" = "$(printf 'out.csv\nfit.png')" -a "$(png_size case/fit.png)" = 1000x600
+
 # --diff reads each file once: two FIFOs, each written once, give the difference.
 for which in real stand-in; do
   path=$real_path
@@ -586,6 +618,14 @@ for which in real stand-in; do
     test "$status" -eq 0 -a "$(cat stdout.txt)" = d.png -a ! -s stderr.txt
   check "--diff of two FIFOs ($which gnuplot): the PNG arrived" is_picture case/d.png png "$which"
 done
+
+# A plot list's names are looked for beside the list when the current directory lacks them.
+mkdir fixtures/run
+cp tamrix.xy fixtures/run/
+printf 'tamrix.xy\r\n' >fixtures/run/r.buf
+run_in_fresh_copy "$real_path" --png r.png run/r.buf 1
+check "run/r.buf 1 from the folder above: its name found beside it, drawn" \
+  test "$status" -eq 0 -a "$out" = r.png -a -z "$err" -a "$changes" = r.png
 
 # gnuplot's warnings, and ours where gnuplot would draw without a word.
 run_in_fresh_copy "$real_path" --size 100x100 -o small.png tamrix.xy
@@ -637,6 +677,12 @@ bad_input 1 "--range 200 to 300 holds no point: the data run from 29.875 to 30.1
 bad_input 1 "--x d and --x q need --lambda: tamrix.xy gives no wavelength in a \"! wavelength = \" line before its data" \
   --x d tamrix.xy
 bad_input 1 "words.dat holds no data line: $expected_formats" words.dat
+bad_input 1 "tamrix.buf holds no data line but names files: a plot list is drawn with 1 after its name (curvista tamrix.buf 1)" \
+  tamrix.buf
+bad_input 1 "the export link.csv is the same file as tamrix.xy, which it draws; name another with -o" \
+  --export link.csv -o x.png tamrix.xy
+bad_input 1 "--scale names c.xy, which is not one of the files drawn (a name as given, or a place from 1 to 1)" \
+  --scale c.xy=2 tamrix.xy
 bad_input 1 "broken.xrdml: is not a well-formed XML document (Start-end tags mismatch at byte 23); $expected_formats" \
   broken.xrdml
 bad_input 1 "/dev/zero: line 1 has no line end within its first 1 MiB; this is not a pattern file" \

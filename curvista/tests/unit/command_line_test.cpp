@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "curvista/command_line.h"
+
+#include "base/x_ray_lines.h"
 #include "curvista/tests/unit/unit_support.h"
 
 namespace curvista {
@@ -111,7 +113,7 @@ TEST(parse_command_line, reads_the_drawing_options) {
   EXPECT_EQ(o.range->high, 100.0);
   EXPECT_EQ(o.y, y_scale::log);
   EXPECT_EQ(o.x, x_quantity::d);
-  EXPECT_EQ(o.wavelength, 0.7093171);
+  EXPECT_EQ(o.wavelength, 0.709300);
   EXPECT_EQ(o.title, "Si 2θ");
   EXPECT_TRUE(o.difference);
   EXPECT_EQ(o.width, 640);
@@ -131,14 +133,36 @@ TEST(parse_command_line, reads_the_drawing_options) {
 
 TEST(parse_wavelength, takes_angstrom_above_zero_or_a_named_line) {
   const std::vector<std::pair<std::string_view, std::optional<double>>> cases = {
-      {"CuKa1", 1.5405929},  {"CuKa2", 1.5444274}, {"CoKa1", 1.7889900},    {"MoKa1", 0.7093171},
-      {"AgKa1", 0.5594218},  {"CrKa1", 2.2897260}, {"FeKa1", 1.9360410},    {"1.54", 1.54},
-      {"0", std::nullopt},   {"-1", std::nullopt}, {"cuka1", std::nullopt}, {"CuKb", std::nullopt},
+      {"CuKa1", 1.540593},   {"CuKa2", 1.544427},  {"CoKa1", 1.788996},     {"MoKa1", 0.709300},
+      {"AgKa1", 0.559407},   {"CrKa1", 2.289726},  {"FeKa1", 1.936041},     {"1.54", 1.54},
+      {"cuka1", 1.540593},   {"CUKA2", 1.544427},  {"CuKa", 1.540593},      {"feka", 1.936041},
+      {"CrKa2", 2.293651},   {"AgKa2", 0.563798},
+      {"0", std::nullopt},   {"-1", std::nullopt}, {"CuKa3", std::nullopt}, {"CuKb", std::nullopt},
       {"inf", std::nullopt}, {"", std::nullopt},   {"1.5A", std::nullopt},
   };
   for (const auto& [text, wavelength] : cases) {
     SCOPED_TRACE(std::string(text));
     EXPECT_EQ(parse_wavelength(text), wavelength);
+  }
+}
+
+// The completions offer for --lambda the names of the table both programs read, in its order.
+TEST(x_ray_line_names, are_what_the_completions_of_both_programs_offer) {
+  const std::string expected = "$'" + tamrix::x_ray_line_names("\\n") + "'";
+  for (const char* program : {"curvista", "tamrix-list"}) {
+    std::ifstream in(std::string(TAMRIX_SOURCE_DIR) + "/completions/" + program);
+    std::string line;
+    bool after_lambda = false;
+    std::string offered;
+    while (std::getline(in, line)) {
+      if (line.find("--lambda)") != std::string::npos) after_lambda = true;
+      const std::size_t words = line.find("compgen -W $'");
+      if (after_lambda && words != std::string::npos) {
+        offered = line.substr(words + 11, line.find("' --") - words - 10);
+        break;
+      }
+    }
+    EXPECT_EQ(offered, expected) << program;
   }
 }
 
@@ -161,8 +185,9 @@ TEST(parse_command_line, rejects_bad_usage_with_a_reason) {
       {{"--x", "tth", "a.xy"}, "--x needs 2theta, d or q"},
       {{"--lambda", "CuKa1", "a.xy"}, "--lambda is used with --x d or --x q only"},
       {{"--x", "q", "--lambda", "CuKb", "a.xy"},
-       "--lambda needs a wavelength in angstrom above 0, or CuKa1, CuKa2, CoKa1, MoKa1, AgKa1, "
-       "CrKa1 or FeKa1"},
+       "--lambda needs a wavelength in angstrom above 0, or a line: CrKa1, CrKa2, CrKa, FeKa1, "
+       "FeKa2, FeKa, CoKa1, CoKa2, CoKa, CuKa1, CuKa2, CuKa, MoKa1, MoKa2, MoKa, AgKa1, AgKa2, "
+       "AgKa"},
       {{"--size", "99x600", "a.xy"},
        "--size needs WxH, two whole numbers of pixels from 100 to 5000"},
       {{"--size", "800X600", "a.xy"},
@@ -186,6 +211,16 @@ TEST(parse_command_line, rejects_bad_usage_with_a_reason) {
        "unknown option --help=yes (write -- before a file name that begins with -)"},
       {{""}, "an empty file name"},
       {{"--", ""}, "an empty file name"},
+      {{"--scale", "a.xy", "a.xy"}, "--scale needs FILE=NUMBER or N=NUMBER, N the file's place from 1"},
+      {{"--scale", "=2", "a.xy"}, "--scale needs FILE=NUMBER or N=NUMBER, N the file's place from 1"},
+      {{"--offset", "a.xy=inf", "a.xy"},
+       "--offset needs FILE=NUMBER or N=NUMBER, N the file's place from 1"},
+      {{"--stack=0", "a.xy", "b.xy"}, "--stack=STEP needs a number above 0"},
+      {{"--stack=x", "a.xy", "b.xy"}, "--stack=STEP needs a number above 0"},
+      {{"--export", "a.txt", "a.xy"}, "--export needs a name ending in .csv or .xye"},
+      {{"--export", "a.csv", "--export", "b.xye", "a.xy"}, "--export is given twice"},
+      {{"--fit-scale", "a.xy"}, "--fit-scale needs two pattern files or more"},
+      {{"--fit-scale", "tamrix.buf", "1"}, "--fit-scale needs two pattern files or more"},
   };
   for (const auto& [args, problem] : cases) {
     SCOPED_TRACE(args.empty() ? std::string("(none)") : std::string(args.front()));
@@ -193,6 +228,30 @@ TEST(parse_command_line, rejects_bad_usage_with_a_reason) {
     EXPECT_EQ(parsed.what, command::bad_usage);
     EXPECT_EQ(parsed.problem, problem);
   }
+}
+
+TEST(parse_command_line, reads_the_data_options) {
+  const std::vector<std::string_view> args = {
+      "--scale", "b=c.xy=2.5", "--offset", "2=-10", "--normalize", "--fit-scale", "--stack=40",
+      "--errors", "--export", "out.XYE", "a.xy", "b=c.xy"};
+  const parsed_command_line parsed = parse_command_line(args);
+  ASSERT_EQ(parsed.what, command::plot) << parsed.problem;
+  const plot_options& o = parsed.options;
+  ASSERT_EQ(o.scales.size(), 1u);
+  EXPECT_EQ(o.scales[0].file, "b=c.xy");  // split at the last "="
+  EXPECT_EQ(o.scales[0].value, 2.5);
+  ASSERT_EQ(o.offsets.size(), 1u);
+  EXPECT_EQ(o.offsets[0].file, "2");
+  EXPECT_EQ(o.offsets[0].value, -10.0);
+  EXPECT_TRUE(o.normalise);
+  EXPECT_TRUE(o.fit_scale);
+  EXPECT_EQ(o.stack_step, 40.0);
+  EXPECT_TRUE(o.error_bars);
+  EXPECT_EQ(o.export_path, "out.XYE");
+  const std::vector<std::string_view> plain_stack = {"--stack", "a.xy", "b.xy"};
+  const parsed_command_line stacked = parse_command_line(plain_stack);
+  EXPECT_EQ(stacked.options.stack_step, 0.0);
+  EXPECT_EQ(stacked.options.inputs.size(), 2u);  // --stack takes no separate word
 }
 
 TEST(parse_command_line, takes_options_after_names_even_when_posixly_correct_is_set) {

@@ -123,6 +123,36 @@ TEST(find_input_files, finds_the_pattern_file_or_every_file_of_the_plot_list_in_
             "cannot read " + missing + ": No such file or directory");
 }
 
+TEST(find_input_files, looks_for_a_list_name_beside_the_list_when_the_current_directory_lacks_it) {
+  const temporary_directory dir;
+  fs::create_directory(dir.path() / "run");
+  const std::string pattern = dir.write("run/tamrix.xy", sample_pattern);
+  const std::string here = dir.write("here.xy", sample_pattern);
+  const std::string list = dir.write("run/tamrix.buf", "tamrix.xy\r\n" + here + "\r\nnone.xy\r\n");
+  const input_files inputs = find_input_files(options_for({list}, true));
+  // tamrix.xy is not in the current directory but beside the list; none.xy is nowhere.
+  EXPECT_EQ(inputs.error, "the plot list " + list +
+                              " names none.xy, which cannot be read: No such file or directory");
+  ASSERT_EQ(inputs.files.size(), 2u);
+  EXPECT_EQ(inputs.files[0].name, pattern);
+  EXPECT_EQ(inputs.files[1].name, here);
+}
+
+TEST(read_pattern_curve, hints_at_the_1_of_a_plot_list_given_without_it) {
+  const temporary_directory dir;
+  const std::string pattern = dir.write("tamrix.xy", sample_pattern);
+  const std::string named_buf = dir.write("tamrix.buf", "tamrix.xy\r\ntamrix.bac\r\n");
+  const std::string list = dir.write("list.txt", pattern + "\r\n" + pattern + "\r\n");
+  const std::string words = dir.write("words.txt", "no such file\r\n");
+  for (const std::string& path : {named_buf, list}) {
+    EXPECT_EQ(read_pattern_curve(file_named(path), std::nullopt).error,
+              path + " holds no data line but names files: a plot list is drawn with 1 after its "
+                     "name (curvista " + path + " 1)");
+  }
+  EXPECT_EQ(read_pattern_curve(file_named(words), std::nullopt).error,
+            words + " holds no data line: " + std::string(expected_formats));
+}
+
 TEST(find_input_files, names_the_list_and_the_file_that_cannot_be_read) {
   const temporary_directory dir;
   const std::string present = dir.write("tamrix.xy", sample_pattern);

@@ -54,21 +54,21 @@ std::string folder_of(const std::string& path) {
 
 // A name of a plot list: as given (relative to the current directory), or, when nothing has
 // that name, relative to the list's own folder, as a list run from another folder names them.
-found_file find_in_list_folder(const std::string& name, const std::string& list_name) {
-  found_file found = find_file(name);
+found_file find_in_list_folder(const std::string& listed, const std::string& list_name) {
+  found_file found = find_file(listed);
   const std::string folder = folder_of(list_name);
-  if (found.problem.empty() || name.front() == '/' || folder.empty()) return found;
-  found_file beside = find_file(folder + name);
+  if (found.problem.empty() || listed.front() == '/' || folder.empty()) return found;
+  found_file beside = find_file(folder + listed);
   return beside.problem.empty() ? beside : found;
 }
 
 // Whether a file with no data line is a plot list given without its "1": a name ending in
 // .buf, or lines that each name a file.
-bool looks_like_plot_list(const std::string& name, const std::vector<std::string>& lines) {
-  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".buf") == 0) return true;
+bool looks_like_plot_list(const std::string& path, const std::vector<std::string>& lines) {
+  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".buf") == 0) return true;
   if (lines.empty()) return false;
-  for (const std::string& line : lines) {
-    if (!find_in_list_folder(line, name).problem.empty()) return false;
+  for (const std::string& listed : lines) {
+    if (!find_in_list_folder(listed, path).problem.empty()) return false;
   }
   return true;
 }
@@ -163,14 +163,22 @@ class curve_reader {
 
   // Takes the next line; false when the file cannot be read further (result_.error says why).
   bool take(std::string_view line, std::size_t line_number) {
-    if (!format_ && !is_blank_line(line)) {
-      format_ = format_of(name_, line);
-      if (*format_ == data_format::csv) separator_ = separator_of(line);
-    } else if (format_ == data_format::csv && !separator_chosen_ && !is_blank_line(line)) {
-      separator_ = separator_of(line);
-    }
-    if (format_ == data_format::csv) separator_chosen_ = separator_chosen_ || !is_blank_line(line);
+    choose_format(line);
     if (format_ == data_format::xrdml) return take_document_line(line);
+    return take_text_line(line, line_number);
+  }
+
+  // The format, and a CSV file's separator, from the first line that is not blank.
+  void choose_format(std::string_view line) {
+    if (is_blank_line(line)) return;
+    if (!format_) format_ = format_of(name_, line);
+    if (format_ == data_format::csv && !separator_chosen_) {
+      separator_ = separator_of(line);
+      separator_chosen_ = true;
+    }
+  }
+
+  bool take_text_line(std::string_view line, std::size_t line_number) {
     if (const auto row = parse_reflection_row(line)) {
       if (result_.reflections.size() < max_reflection_marks)
         result_.reflections.push_back(*row);

@@ -155,7 +155,7 @@ int draw(const std::string& gnuplot, const input_files& inputs, const plot_optio
          bool wants_window, const std::string& path) {
   const std::string terminals = available_terminals(gnuplot);
   if (wants_window) {
-    if (const auto window = choose_window_terminal(terminals)) {
+    if (const auto window = choose_window_terminal(terminals, std::getenv("GNUTERM"))) {
       return show_window(gnuplot, inputs, options, *window);
     }
     report("gnuplot has no window terminal (install gnuplot-x11); writing a PNG instead");

@@ -456,7 +456,8 @@ std::string window_commands(const picture& plan, const page_layout& layout,
   if (layout.marks) commands += mark_arrows(plan, *layout.marks);
   commands += label_commands(plan, layout, terminal);
   commands += home_binding(plan, ranges);
-  return commands + plot_command(plan, true) + "pause mouse close\n";
+  return commands + plot_command(plan, true) + "print '" + std::string(window_open_line) +
+         "'\npause mouse close\n";
 }
 
 page_contents contents_of(const picture& plan, bool is_window) {

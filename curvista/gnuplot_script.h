@@ -61,4 +61,8 @@ std::string data_block(std::size_t index, const std::vector<data_point>& points)
 // under the frame; gnuplot then stays until the window is closed, so that it can redraw.
 std::string drawing_commands(const picture& plan, const terminal_setup& terminal);
 
+// The line a window's gnuplot writes to its standard error once the window shows the picture;
+// it then stays until the window is closed.
+inline constexpr std::string_view window_open_line = "curvista: the window is open";
+
 }  // namespace curvista

@@ -96,6 +96,8 @@ void write_list(const std::string& text, const list_options& options, std::ostre
 
 void list_reflections(const list_options& options, std::ostream& out, std::ostream& err) {
   const crystal structure = crystal::from_cif_file(options.cif_path);
+  for (const std::string& warning : structure.summary().warnings)
+    err << "tamrix-list: warning: " << warning << '\n';
   const std::vector<list_line> lines =
       lines_in_range(candidate_reflections(structure, options), options);
   check_something_in_range(lines, options);

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: `curvista [OPTION]... FILE...` or `curvista [OPTION]... LIST 1`.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,9 @@ enum class command { plot, show_help, show_version, bad_usage };
 enum class y_scale { linear, sqrt, log };
 enum class x_quantity { two_theta, d, q };
 enum class output_format { png, svg, pdf };
+
+// Where the key stands: right of the plot, in its top right corner, under it, or nowhere.
+enum class key_place { outside, inside, below, off };
 
 struct axis_limits {
   double low = 0.0;
@@ -49,6 +53,12 @@ struct plot_options {
   std::optional<double> stack_step;       // --stack[=STEP]; 0: chosen from the curves
   bool error_bars = false;                // --errors: a third column as error bars
   std::optional<std::string> export_path;  // --export FILE.csv or FILE.xye
+  // The picture's layout: --key, --font, --linewidth and --hkl.
+  key_place key = key_place::outside;
+  std::string font_family;           // empty: the terminal's own
+  std::optional<double> font_size;   // in points; none: from the picture's size
+  double line_width = 1.0;           // a factor on every line's width
+  std::size_t hkl_labels = 0;        // label the marks of this many strongest reflections
 };
 
 struct parsed_command_line {

@@ -91,6 +91,11 @@ const std::map<std::string, value_setter, std::less<>>& options_with_values() {
          o.widths.eta = number_in("--eta", v, 0.0, 1.0, "a number from 0 to 1");
        }},
       {"--xy", set_xy},
+      {"--max-reflections",
+       [](list_options& o, std::string_view v) {
+         o.max_reflections = number_in("--max-reflections", v, 1.0, 1e12,
+                                       "a count of reflections from 1 to 1e12");
+       }},
       {"--monochromator",
        [](list_options& o, std::string_view v) {
          o.monochromator_tth =
@@ -106,6 +111,7 @@ const std::map<std::string, value_setter, std::less<>>& options_with_values() {
 
 bool is_flag(list_options& options, std::string_view arg) {
   if (arg == "--all") return options.all = true;
+  if (arg == "--legacy") return options.legacy = true;
   if (arg == "--help" || arg == "-h") return options.help = true;
   if (arg == "--version") return options.version = true;
   return false;
@@ -155,7 +161,7 @@ list_options parse_command_line(std::span<const std::string> args) {
 std::string usage_text() {
   return "usage: tamrix-list CIF [-o LIST] [--lambda L] [--range MIN:MAX] [--step S]\n"
          "                       [--uvw U,V,W] [--eta ETA | --xy X,Y] [--monochromator 2THETA]\n"
-         "                       [--scale S] [--all]\n"
+         "                       [--scale S] [--all] [--legacy] [--max-reflections N]\n"
          "Writes the reflection list that tamrix simulates from the crystal structure in CIF.\n"
          "  -o, --output LIST    the list file (default: standard output)\n"
          "  --lambda L           wavelength in angstroms, or a line: " +
@@ -172,7 +178,11 @@ std::string usage_text() {
          "                       X tan(theta) + Y / cos(theta) (profile kind 7)\n"
          "  --monochromator 2THETA  polarisation by a monochromator at this 2theta (default none)\n"
          "  --scale S            intensity of the strongest reflection (default 1000)\n"
-         "  --all                write every reflection, not only the 50 strongest\n"
+         "  --legacy             the list older tamrix versions read: the 50 strongest\n"
+         "                       reflections, no REFLECTIONS or WAVELENGTH line, no labels\n"
+         "  --all                with --legacy: every reflection, not only the 50 strongest\n"
+         "  --max-reflections N  stop when more than N reflections (default 2000000) lie\n"
+         "                       in the sphere d >= lambda / (2 sin(theta_max))\n"
          "See tamrix-list(1).\n";
 }
 

@@ -18,7 +18,11 @@
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
 
+#include "cell_shape.h"
+#include "cif_file.h"
+#include "cif_lines.h"
 #include "list_stop.h"
+#include "site_checks.h"
 
 namespace tamrix_list {
 
@@ -36,6 +40,7 @@ namespace cif = gemmi::cif;
 struct cif_source {
   const std::string& text;
   const std::string& name;
+  mutable std::unique_ptr<cif_line_index> index{};  // made at the first look-up
 
   std::string at(int line) const { return line > 0 ? name + ":" + std::to_string(line) : name; }
   [[noreturn]] void stop(exit_status status, int line, const std::string& problem) const {
@@ -44,18 +49,8 @@ struct cif_source {
 
   // The line, from `from` on, whose first word is `word` (quotes removed): the row of a loop.
   int line_starting_with(int from, const std::string& word) const {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-      if (number < from) continue;
-      std::istringstream words(line);
-      std::string first;
-      words >> first;
-      if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"'))
-        first = first.substr(1, first.size() - 2);
-      if (first == word) return number;
-    }
-    return from;
+    if (!index) index = std::make_unique<cif_line_index>(text);
+    return index->line_starting_with(from, word);
   }
 };
 
@@ -90,6 +85,23 @@ cif::Block& structure_block(cif::Document& document, const cif_source& source) {
   return document.blocks.front();
 }
 
+// Lengths whose indices would not fit the search, and angles that enclose no volume (a flat
+// cell such as 120, 120, 120, or 10, 10, 100 that no three edges make) stop the listing.
+void check_cell_shape(const cif::Block& block, const cif_source& source) {
+  cell_numbers cell{};
+  for (std::size_t i = 0; i < 6; ++i) cell[i] = cif::as_number(*block.find_value(cell_tags[i]));
+  for (std::size_t i = 0; i < 3; ++i)
+    if (cell[i] > max_cell_length)
+      source.stop(exit_status::bad_structure, line_of_tag(block, cell_tags[i]),
+                  std::string(cell_tags[i]) + " = " + *block.find_value(cell_tags[i]) +
+                      " is longer than any cell (at most 100000 angstroms)");
+  if (!(volume_factor_squared(cell) > min_volume_factor_squared))
+    source.stop(exit_status::bad_structure, line_of_tag(block, cell_tags[3]),
+                "the cell angles alpha, beta, gamma = " + gemmi::to_str(cell[3]) + " " +
+                    gemmi::to_str(cell[4]) + " " + gemmi::to_str(cell[5]) +
+                    " enclose no volume: no cell has them");
+}
+
 void check_cell(const cif::Block& block, const cif_source& source) {
   std::string missing;
   for (const char* tag : cell_tags) {
@@ -107,6 +119,7 @@ void check_cell(const cif::Block& block, const cif_source& source) {
                   std::string(cell_tags[i]) + " = " + *block.find_value(cell_tags[i]) +
                       (length ? " is not a length in angstroms" : " is not an angle"));
   }
+  check_cell_shape(block, source);
 }
 
 const gemmi::SpaceGroup* group_from_operators(cif::Block& block, const cif_source& source) {
@@ -206,6 +219,39 @@ void check_sites(const gemmi::SmallStructure& structure, const cif::Block& block
   }
 }
 
+// The occupancies and displacements of the sites as the CIF gives them, with their lines, and
+// the rows of the aniso loop, for check_site_values().
+std::vector<std::string> check_site_physics(const gemmi::SmallStructure& structure,
+                                            cif::Block& block, const cif_source& source) {
+  const cif::Item* site_loop = block.find_loop_item("_atom_site_label");
+  const cif::Item* aniso_loop = block.find_loop_item("_atom_site_aniso_label");
+  const int site_from = site_loop ? site_loop->line_number : 0;
+  const int aniso_from = aniso_loop ? aniso_loop->line_number : 0;
+  std::vector<site_values> sites;
+  sites.reserve(structure.sites.size());
+  for (const gemmi::SmallStructure::Site& site : structure.sites) {
+    site_values values;
+    values.label = site.label;
+    values.line = source.line_starting_with(site_from, site.label);
+    values.occupancy = site.occ;
+    values.u_iso = site.u_iso;
+    values.aniso = site.aniso.nonzero();
+    if (values.aniso) {
+      values.aniso_line = source.line_starting_with(aniso_from, site.label);
+      values.u = {site.aniso.u11, site.aniso.u22, site.aniso.u33,
+                  site.aniso.u12, site.aniso.u13, site.aniso.u23};
+    }
+    sites.push_back(std::move(values));
+  }
+  std::vector<aniso_row> rows;
+  if (aniso_loop)
+    for (const std::string& label : block.find_values("_atom_site_aniso_label")) {
+      const std::string name = cif::as_string(label);
+      rows.push_back({name, source.line_starting_with(aniso_from, name)});
+    }
+  return check_site_values(sites, rows, source.name);
+}
+
 std::vector<gemmi::Miller> laue_equivalents(const gemmi::GroupOps& operations,
                                             const gemmi::Miller& hkl) {
   std::vector<gemmi::Miller> equivalents;
@@ -239,14 +285,7 @@ crystal::~crystal() = default;
 const crystal_summary& crystal::summary() const { return model_->summary; }
 
 crystal crystal::from_cif_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    stop_listing(exit_status::file_failure,
-                 path + ": cannot open the CIF file (" + std::strerror(errno) + ")");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) stop_listing(exit_status::file_failure, path + ": cannot read the CIF file");
-  return from_cif_text(text.str(), path);
+  return from_cif_text(read_cif_file(path).text, path);
 }
 
 crystal crystal::from_cif_text(const std::string& text, const std::string& name) {
@@ -260,6 +299,7 @@ crystal crystal::from_cif_text(const std::string& text, const std::string& name)
   m->space_group = space_group_of(block, source, m->structure.cell);
   check_cell_fits_group(m->structure.cell, m->space_group, source);
   check_sites(m->structure, block, source);
+  std::vector<std::string> warnings = check_site_physics(m->structure, block, source);
 
   // gemmi's structure-factor sum runs over every symmetry image of a site, so a site on a
   // special position needs its occupancy divided by the images that fall on it.
@@ -271,11 +311,13 @@ crystal crystal::from_cif_text(const std::string& text, const std::string& name)
                 block.name,
                 m->space_group->xhm(),
                 {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma},
-                m->structure.sites.size()};
+                m->structure.sites.size(),
+                std::move(warnings)};
   return crystal(std::move(m));
 }
 
-std::vector<hkl_reflection> crystal::reflections(double d_min, double d_max) const {
+std::vector<hkl_reflection> crystal::reflections(double d_min, double d_max,
+                                                 const progress_report& progress) const {
   const gemmi::UnitCell& cell = model_->structure.cell;
   const gemmi::GroupOps operations = model_->space_group->operations();
   const gemmi::ReciprocalAsu asu(model_->space_group);
@@ -290,7 +332,8 @@ std::vector<hkl_reflection> crystal::reflections(double d_min, double d_max) con
   const int l_max = static_cast<int>(cell.c / d_min);
 
   std::vector<hkl_reflection> found;
-  for (int h = -h_max; h <= h_max; ++h)
+  for (int h = -h_max; h <= h_max; ++h) {
+    if (progress) progress(static_cast<double>(h + h_max) / (2.0 * h_max + 1.0));
     for (int k = -k_max; k <= k_max; ++k)
       for (int l = -l_max; l <= l_max; ++l) {
         const gemmi::Miller hkl{{h, k, l}};
@@ -303,6 +346,7 @@ std::vector<hkl_reflection> crystal::reflections(double d_min, double d_max) con
         found.push_back({readable_indices(equivalents), static_cast<int>(equivalents.size()),
                          1.0 / std::sqrt(inv_d2), std::norm(f)});
       }
+  }
   std::sort(found.begin(), found.end(), [](const hkl_reflection& a, const hkl_reflection& b) {
     return a.d != b.d ? a.d > b.d : a.hkl > b.hkl;
   });

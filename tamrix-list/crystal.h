@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct crystal_summary {
   std::string space_group;       // Hermann-Mauguin symbol, with its setting
   std::array<double, 6> cell{};  // a, b, c (angstroms), alpha, beta, gamma (degrees)
   std::size_t sites = 0;
+  std::vector<std::string> warnings;  // about the structure, each "FILE:LINE: ..."
 };
 
 class crystal {
@@ -41,8 +43,11 @@ class crystal {
   const crystal_summary& summary() const;
 
   // Every reflection with d_min <= d <= d_max that the space group does not extinguish, one
-  // per set of equivalents, in decreasing d (then by h, k, l).
-  std::vector<hkl_reflection> reflections(double d_min, double d_max) const;
+  // per set of equivalents, in decreasing d (then by h, k, l). `progress`, when given, is told
+  // now and then the fraction of the search done, from 0 to 1.
+  using progress_report = std::function<void(double fraction_done)>;
+  std::vector<hkl_reflection> reflections(double d_min, double d_max,
+                                          const progress_report& progress = {}) const;
 
  private:
   struct model;

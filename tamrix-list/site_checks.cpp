@@ -17,6 +17,8 @@ std::string number(double value) {
   return text;
 }
 
+double b_of(double u) { return 8.0 * std::numbers::pi * std::numbers::pi * u; }
+
 std::string at(const std::string& file, int line, const std::string& label) {
   return (line > 0 ? file + ":" + std::to_string(line) : file) + ": atom site " + label + ": ";
 }
@@ -31,8 +33,7 @@ void check_occupancy(const site_values& site, const std::string& file,
                  where + "occupancy " + number(site.occupancy) + " is negative");
   if (site.occupancy > max_occupancy)
     stop_listing(exit_status::bad_structure, where + "occupancy " + number(site.occupancy) +
-                                                 " is no occupancy (a site holds at most one "
-                                                 "atom: 1)");
+                                                 " is no occupancy: a full site has 1");
   if (site.occupancy > 1.0)
     warnings.push_back(where + "occupancy " + number(site.occupancy) +
                        " is more than 1 (taken as given)");
@@ -46,11 +47,11 @@ void check_isotropic(const site_values& site, const std::string& file,
   if (site.u_iso < min_displacement)
     stop_listing(exit_status::bad_structure,
                  where + "displacement U = " + number(site.u_iso) + " A^2 (B = " +
-                     number(site.u_iso * 8.0 * std::numbers::pi * std::numbers::pi) +
-                     " A^2) is no displacement: it is below -0.1 A^2");
+                     number(b_of(site.u_iso)) + " A^2) is no displacement: it is below -0.1 A^2");
   if (site.u_iso < 0.0)
-    warnings.push_back(where + "negative displacement U = " + number(site.u_iso) +
-                       " A^2 (taken as given: lines grow stronger with the angle)");
+    warnings.push_back(where + "negative displacement U = " + number(site.u_iso) + " A^2 (B = " +
+                       number(b_of(site.u_iso)) +
+                       " A^2), taken as given: its lines grow stronger with the angle");
 }
 
 void check_anisotropic(const site_values& site, const std::string& file,

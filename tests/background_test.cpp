@@ -1,5 +1,6 @@
 #include "compute/background.h"
 #include "support/float_text.h"
+#include "support/level_names.h"
 
 #include <gtest/gtest.h>
 

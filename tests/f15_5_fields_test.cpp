@@ -4,6 +4,8 @@
 
 #include "text/f15_5_fields.h"
 
+#include "support/level_names.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>

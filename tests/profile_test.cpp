@@ -1,5 +1,6 @@
 #include "compute/profile.h"
 #include "support/float_text.h"
+#include "support/level_names.h"
 
 #include <gtest/gtest.h>
 

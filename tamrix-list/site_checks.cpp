@@ -74,7 +74,7 @@ void check_anisotropic(const site_values& site, const std::string& file,
 }  // namespace
 
 bool positive_definite(const std::array<double, 6>& u) {
-  const double u11 = u[0], u22 = u[1], u33 = u[2], u12 = u[3], u13 = u[4], u23 = u[5];
+  const auto [u11, u22, u33, u12, u13, u23] = u;
   const double minor2 = u11 * u22 - u12 * u12;
   const double det = u11 * (u22 * u33 - u23 * u23) - u12 * (u12 * u33 - u23 * u13) +
                      u13 * (u12 * u23 - u22 * u13);

@@ -49,6 +49,7 @@ class pipe_ends {
 
 struct spawn_settings {
   bool new_session = false;
+  int error_fd = -1;
 };
 
 // /dev/null opened for writing, closed when dropped.
@@ -112,7 +113,10 @@ bool move_to(int fd, int target) {
 [[noreturn]] void become_program(const char* program, char* const argv[], int input_fd,
                                  int output_fd, int exec_status, const spawn_settings& settings) {
   if (settings.new_session) ::setsid();
-  if (move_to(input_fd, STDIN_FILENO) && move_to(output_fd, STDOUT_FILENO)) {
+  // We ignore SIGPIPE, and an ignored signal stays ignored across exec.
+  ::signal(SIGPIPE, SIG_DFL);
+  if (move_to(input_fd, STDIN_FILENO) && move_to(output_fd, STDOUT_FILENO) &&
+      (settings.error_fd < 0 || move_to(settings.error_fd, STDERR_FILENO))) {
     ::execv(program, argv);
   }
   const int error_number = errno;
@@ -246,7 +250,8 @@ started_program::started_program(const std::string& program, const std::vector<s
   state_->settings = settings;
   const bool capture = settings.output == output_handling::captured;
   const int output_fd = capture ? state_->output.write_end() : state_->null_output.fd();
-  const spawned_child child = spawn(program, args, state_->input, output_fd, {settings.detached});
+  const spawned_child child =
+      spawn(program, args, state_->input, output_fd, {settings.new_session, settings.error_fd});
   state_->output.close_write();
   if (child.pid < 0) {
     problem_ = child.problem;
@@ -258,8 +263,10 @@ started_program::started_program(const std::string& program, const std::vector<s
 }
 
 started_program::~started_program() {
-  if (state_->pid >= 0 && !state_->settings.detached) finish();
+  if (state_->pid >= 0) finish();
 }
+
+pid_t started_program::pid() const { return state_->pid; }
 
 bool started_program::write(std::string_view text) {
   return state_->input.write_end() >= 0 && write_all(state_->input.write_end(), text);
@@ -272,10 +279,6 @@ run_outcome started_program::finish() {
   state_->blocker.reset();
   if (state_->pid < 0) return outcome;
   const pid_t pid = std::exchange(state_->pid, -1);
-  if (state_->settings.detached) {
-    outcome.ran = true;
-    return outcome;
-  }
   if (state_->settings.output == output_handling::captured) {
     outcome.output = read_all(state_->output.read_end());
   }
@@ -285,7 +288,7 @@ run_outcome started_program::finish() {
 
 run_outcome run_and_wait(const std::string& program, const std::vector<std::string>& args,
                          std::string_view input, output_handling output) {
-  started_program started(program, args, {output, false});
+  started_program started(program, args, {output, false, -1});
   started.write(input);
   return started.finish();
 }

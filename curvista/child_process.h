@@ -2,6 +2,8 @@
 // Running gnuplot: found on PATH, started with fork and exec (no shell), its commands written to
 // its standard input through a pipe.
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +35,11 @@ enum class output_handling {
 // How a program is started.
 struct launch_settings {
   output_handling output = output_handling::discarded;
-  // In a session of its own and never waited for: it goes on after we exit (a window).
-  bool detached = false;
+  // In a session of its own, so that what it leaves running (a window) outlives a hang-up of
+  // our terminal. It is waited for all the same.
+  bool new_session = false;
+  // Its standard error: this descriptor, or ours when -1.
+  int error_fd = -1;
 };
 
 // A program started with its standard input on a pipe that we write into while it runs.
@@ -52,9 +57,12 @@ class started_program {
   // Writes to its input; false once it stopped reading (its exit status then tells why).
   bool write(std::string_view text);
 
-  // Closes its input and, unless detached, reads the captured output and waits for it. A
-  // captured output is read only then: keep such exchanges short.
+  // Closes its input, reads the captured output and waits for it. A captured output is read
+  // only then: keep such exchanges short.
   run_outcome finish();
+
+  // Its process id while it runs and has not been waited for; -1 otherwise.
+  pid_t pid() const;
 
  private:
   struct state;

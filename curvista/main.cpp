@@ -1,7 +1,9 @@
 // curvista: draws the powder diffraction patterns that tamrix writes, through gnuplot.
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
@@ -14,9 +16,13 @@
 #include "curvista/child_process.h"
 #include "curvista/command_line.h"
 #include "curvista/difference.h"
+#include "curvista/gnuplot_messages.h"
 #include "curvista/gnuplot_script.h"
 #include "curvista/input_files.h"
 #include "curvista/picture.h"
+#include "curvista/picture_delivery.h"
+#include "curvista/private_folder.h"
+#include "files/temporary_files.h"
 
 #ifndef CURVISTA_VERSION
 #define CURVISTA_VERSION "unknown"
@@ -54,9 +60,36 @@ std::string available_terminals(const std::string& gnuplot) {
   return outcome.succeeded() ? outcome.output : std::string();
 }
 
-bool is_nonempty_file(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+// gnuplot's standard error: a file of our own in the private folder, read once it has ended.
+// A file, not a pipe: a window's gnuplot keeps its standard error open as long as the window
+// lives, and a pipe that nobody reads while we write the commands would stop both processes.
+class message_file {
+ public:
+  explicit message_file(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)) {}
+  message_file(const message_file&) = delete;
+  message_file& operator=(const message_file&) = delete;
+  ~message_file() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+  std::string text() const {
+    std::string text(max_message_bytes, '\0');
+    const ssize_t got = fd_ < 0 ? -1 : ::pread(fd_, text.data(), text.size(), 0);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reports gnuplot's warnings in our words and returns its error, if any.
+std::string reported_messages(const message_file& messages, const message_context& context) {
+  const explained_messages explained = explain_gnuplot_messages(messages.text(), context);
+  for (const std::string& warning : explained.warnings) report(warning);
+  return explained.error;
 }
 
 std::string format_name(output_format format) {
@@ -78,7 +111,20 @@ std::optional<std::string> output_path_problem(const std::string& path, output_f
     return "the " + format_name(format) + " path " + printable_text(path) +
            " holds a control character; name another with -o";
   }
-  return output_overwrites_input(path, format_name(format), inputs);
+  if (auto problem = output_overwrites_input(path, format_name(format), inputs)) return problem;
+  return picture_path_problem(path, format_name(format));
+}
+
+std::string extension_of(output_format format) {
+  switch (format) {
+    case output_format::png:
+      return "png";
+    case output_format::svg:
+      return "svg";
+    case output_format::pdf:
+      return "pdf";
+  }
+  return {};
 }
 
 // Streams the curve of every file into gnuplot as a data block, then the commands that draw
@@ -107,56 +153,87 @@ std::string send_drawing(started_program& gnuplot, const input_files& inputs,
   return {};
 }
 
+// The window's gnuplot is waited for: it ends as soon as the window is open (the window lives on
+// in a process of its own), or at once with a message when no display can be used.
 int show_window(const std::string& gnuplot, const input_files& inputs, const plot_options& options,
-                const std::string& terminal) {
+                const std::string& terminal, const std::string& display) {
+  private_folder folder;
+  if (!folder.problem().empty()) {
+    report(folder.problem());
+    return exit_failure;
+  }
+  const message_file messages(folder.file("gnuplot-messages.txt"));
   std::vector<std::string> args = gnuplot_args;
   args.emplace_back("-persist");
-  started_program started(gnuplot, args, {output_handling::discarded, true});
+  started_program started(gnuplot, args, {output_handling::discarded, true, messages.fd()});
   if (!started.problem().empty()) {
     report(started.problem());
     return exit_failure;
   }
+  note_drawing_process(started.pid());
   const std::string problem =
       send_drawing(started, inputs, options, {terminal, true, {}, options.width, options.height});
-  started.finish();
-  if (problem.empty()) return exit_success;
-  report(problem);
-  return exit_failure;
-}
-
-int write_picture(const std::string& gnuplot, const input_files& inputs,
-                  const plot_options& options, const std::string& terminal,
-                  const std::string& path) {
-  started_program started(gnuplot, gnuplot_args, {output_handling::discarded, false});
-  if (!started.problem().empty()) {
-    report(started.problem());
-    return exit_failure;
-  }
-  const std::string problem = send_drawing(started, inputs, options,
-                                           {terminal, false, path, options.width, options.height});
   const run_outcome outcome = started.finish();
+  note_drawing_process(-1);
   if (!problem.empty()) {
     report(problem);
     return exit_failure;
   }
-  if (!outcome.succeeded()) {
-    report(outcome.describe_failure());
+  const std::string error =
+      reported_messages(messages, {display, options.width, options.height});
+  if (!error.empty() || !outcome.succeeded()) {
+    report(error.empty() ? outcome.describe_failure() : error);
     return exit_failure;
   }
-  if (!is_nonempty_file(path)) {
-    report("gnuplot wrote no " + format_name(options.format) + " at " + printable_text(path));
+  return exit_success;
+}
+
+// gnuplot draws into a private folder under a name of our own; the picture is then checked and
+// put in its place (picture_delivery.h). gnuplot never opens a path the user named.
+int write_picture(const std::string& gnuplot, const input_files& inputs,
+                  const plot_options& options, const std::string& terminal,
+                  const std::string& path) {
+  private_folder folder;
+  if (!folder.problem().empty()) {
+    report(folder.problem());
     return exit_failure;
   }
-  std::cout << path << '\n';
+  const message_file messages(folder.file("gnuplot-messages.txt"));
+  const std::string drawn = folder.file("picture." + extension_of(options.format));
+  started_program started(gnuplot, gnuplot_args, {output_handling::discarded, false, messages.fd()});
+  if (!started.problem().empty()) {
+    report(started.problem());
+    return exit_failure;
+  }
+  note_drawing_process(started.pid());
+  const std::string problem = send_drawing(started, inputs, options,
+                                           {terminal, false, drawn, options.width, options.height});
+  const run_outcome outcome = started.finish();
+  note_drawing_process(-1);
+  if (!problem.empty()) {
+    report(problem);
+    return exit_failure;
+  }
+  const std::string error = reported_messages(messages, {{}, options.width, options.height});
+  if (!error.empty() || !outcome.succeeded()) {
+    report(error.empty() ? outcome.describe_failure() : error);
+    return exit_failure;
+  }
+  if (const std::string failed = deliver_picture(drawn, path, format_name(options.format));
+      !failed.empty()) {
+    report(failed);
+    return exit_failure;
+  }
+  if (!is_standard_output(path)) std::cout << path << '\n';
   return exit_success;
 }
 
 int draw(const std::string& gnuplot, const input_files& inputs, const plot_options& options,
-         bool wants_window, const std::string& path) {
+         const std::string& display, const std::string& path) {
   const std::string terminals = available_terminals(gnuplot);
-  if (wants_window) {
+  if (!display.empty()) {
     if (const auto window = choose_window_terminal(terminals)) {
-      return show_window(gnuplot, inputs, options, *window);
+      return show_window(gnuplot, inputs, options, *window, display);
     }
     report("gnuplot has no window terminal (install gnuplot-x11); writing a PNG instead");
     if (const auto problem = output_path_problem(path, options.format, inputs)) {
@@ -179,8 +256,8 @@ int plot(const plot_options& options, const environment& env) {
     return exit_failure;
   }
   const bool wants_window = !options.output_path && has_display(env.display, env.wayland_display);
-  const std::string path =
-      options.output_path.value_or(default_png_path(options.inputs.front(), options.is_plot_list));
+  const std::string path = options.output_path.value_or(
+      default_picture_path(options.inputs.front(), options.is_plot_list));
   if (!wants_window) {
     if (const auto problem = output_path_problem(path, options.format, inputs)) {
       report(*problem);
@@ -194,7 +271,9 @@ int plot(const plot_options& options, const environment& env) {
         "picture files only)");
     return exit_usage;
   }
-  return draw(*gnuplot, inputs, options, wants_window, path);
+  std::string display;
+  if (wants_window) display = env.display != nullptr && *env.display != '\0' ? env.display : env.wayland_display;
+  return draw(*gnuplot, inputs, options, display, path);
 }
 
 int run(std::span<const std::string_view> args, const environment& env) {
@@ -218,6 +297,9 @@ int run(std::span<const std::string_view> args, const environment& env) {
 }  // namespace curvista
 
 int main(int argc, char** argv) {
+  // A write to a pipe whose reader has gone fails with EPIPE and is reported.
+  std::signal(SIGPIPE, SIG_IGN);
+  tamrix::remove_temporaries_on_interrupt();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const curvista::environment env{std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                                   std::getenv("PATH")};

@@ -34,6 +34,7 @@ set(tamrix_core_sources
   src/run/banner.cpp
   src/run/command_line.cpp
   src/run/file_naming.cpp
+  src/run/narrow_peaks.cpp
   src/run/run_driver.cpp
   src/run/usage.cpp
   src/text/columns.cpp
@@ -42,6 +43,7 @@ set(tamrix_core_sources
   src/text/fixed_format.cpp
   src/text/printable.cpp
   src/text/record.cpp
+  src/text/shortest_number.cpp
   src/text/stop_lines.cpp
   src/text/value_reader.cpp
   src/text/warnings.cpp

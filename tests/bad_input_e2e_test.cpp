@@ -241,8 +241,8 @@ struct warned_case {
   std::vector<std::string> args = {"in.txt"};
 };
 
-// A small grid, so that fifty per-reflection files stay small.
-const std::string grid = "MIN = 20\nMAX = 21\nSTEP = 0.1\n";
+// A small grid, so that fifty per-reflection files stay small, fine enough for the peaks.
+const std::string grid = "MIN = 20\nMAX = 21\nSTEP = 0.025\n";
 
 std::string reflections(int n) {
   std::string lines;

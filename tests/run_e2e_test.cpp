@@ -66,7 +66,11 @@ TEST(run_e2e, sample_run_gives_every_file_and_the_console_byte_for_byte) {
   const run_result result = run_tamrix_binary(dir, {"in.txt"});
 
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  // Peaks of two steps are shown, with a word on standard error.
+  EXPECT_EQ(result.err,
+            "tamrix: in.txt: warning: 2 reflections have a FWHM under three steps of 0.0625: the "
+            "grid undersamples their peaks; the narrowest is reflection 1 at 30 degrees, FWHM "
+            "0.125\n");
   EXPECT_EQ(result.out,
             banner +
                 " back_type :            2 \n"
@@ -115,6 +119,103 @@ TEST(run_e2e, sample_run_gives_every_file_and_the_console_byte_for_byte) {
   EXPECT_EQ(dir.files(), expected);
 }
 
+// A peak narrower than three steps falls between grid points: one warning says so, and the
+// console and every file are what they always were (the values checked by hand: the narrow
+// peak's top, 1000 * (0.5 * 2 / (pi * 0.06) + 0.5 * 2 / 0.06 * sqrt(ln 2 / pi)) = 13133.8).
+TEST(run_e2e, a_peak_narrower_than_three_steps_is_warned_of_and_changes_no_byte) {
+  const std::string list =
+      "MIN = 29.5\nMAX = 30.5\nSTEP = 0.25\n30 1000 0.06 0.5\n30.25 500 1 0.5\n";
+  temp_dir dir;
+  dir.write("in.txt", list);
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "tamrix: in.txt: warning: reflection 1 at 30 degrees has a FWHM (0.06) under three "
+            "steps of 0.25: the grid undersamples its peak\n");
+  EXPECT_EQ(result.out, banner +
+                            " back_type :            0 \n"
+                            " \n"
+                            " 2theta_min =        29.50000 deg.\n"
+                            " step       =         0.25000 deg.\n"
+                            " 2theta_max =        30.50000 deg.\n"
+                            " \n"
+                            " Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta\n"
+                            " \n"
+                            "       1    30.00000  1000.00000     0.06000     0.50000\n"
+                            "       2    30.25000   500.00000     1.00000     0.50000\n"
+                            "\n"
+                            "  tamrix.xy file has been created.\n"
+                            "\n");
+  const std::string top =
+      "! Simulated pattern: \n"
+      "!  2theta_min =        29.50000 deg.\n"
+      "!  step       =         0.25000 deg.\n"
+      "!  2theta_max =        30.50000 deg.\n"
+      "!  Npts       =      5\n"
+      "!\n"
+      "!  Reflexions list: 2theta(deg.), intensity, FWHM(deg), eta\n"
+      "!\n";
+  const std::string first = "!    1    30.00000  1000.00000     0.06000     0.50000\n";
+  const std::string second = "!    2    30.25000   500.00000     1.00000     0.50000\n";
+  const std::map<std::string, std::string> expected = {
+      {"in.txt", list},
+      {"tamrix.xy", crlf(top + first + second + header_bottom +
+                         "         29.50000        117.37393\n"
+                         "         29.75000        272.31705\n"
+                         "         30.00000      13458.62600\n"
+                         "         30.25000        469.32419\n"
+                         "         30.50000        343.84641\n")},
+      {"tamrix.bac", crlf("         29.50000          0.00000\n"
+                          "         29.75000          0.00000\n"
+                          "         30.00000          0.00000\n"
+                          "         30.25000          0.00000\n"
+                          "         30.50000          0.00000\n")},
+      {"tamrix.buf", crlf("tamrix.xy\ntamrix.bac\ntamrix_01.xy\ntamrix_02.xy\n")},
+      {"tamrix_01.xy", crlf(top + first + header_bottom +
+                            "         29.50000         19.03008\n"
+                            "         29.75000         75.30991\n"
+                            "         30.00000      13133.80960\n"
+                            "         30.25000         75.30991\n"
+                            "         30.50000         19.03008\n")},
+      {"tamrix_02.xy", crlf(top + second + header_bottom +
+                            "         29.50000         98.34385\n"
+                            "         29.75000        197.00714\n"
+                            "         30.00000        324.81635\n"
+                            "         30.25000        394.01428\n"
+                            "         30.50000        324.81635\n")},
+  };
+  EXPECT_EQ(dir.files(), expected);
+}
+
+// One line for all the narrow peaks, naming the narrowest; a width of exactly three steps, or
+// a Voigt width computed from two narrow parts, counts by the FWHM the run uses.
+TEST(run_e2e, narrow_peaks_get_one_warning_that_names_the_narrowest) {
+  struct narrow_case {
+    std::string name;
+    std::string list;
+    std::string err;
+  };
+  const narrow_case cases[] = {
+      {"three_narrow_of_four",
+       "MIN = 10\nMAX = 20\nSTEP = 0.5\n15 100 0.06 0.5\n16 100 -0.03 0.5\n17 100 3 0.5\n"
+       "18 100 1.4 0.5\n",
+       "tamrix: in.txt: warning: 3 reflections have a FWHM under three steps of 0.5: the grid "
+       "undersamples their peaks; the narrowest is reflection 2 at 16 degrees, FWHM 0.03\n"},
+      {"exactly_three_steps_is_enough", "MIN = 10\nMAX = 20\nSTEP = 0.5\n15 100 1.5 0.5\n", ""},
+      {"voigt_widths", "MIN = 10\nMAX = 20\nSTEP = 0.5\nNPROF = 7\n15 100 0.1 0.1\n",
+       "tamrix: in.txt: warning: reflection 1 at 15 degrees has a FWHM (0.16346428) under three "
+       "steps of 0.5: the grid undersamples its peak\n"},
+  };
+  for (const narrow_case& c : cases) {
+    temp_dir dir;
+    dir.write("in.txt", c.list);
+    const run_result result = run_tamrix_binary(dir, {"in.txt"});
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+  }
+}
+
 // What editors on another system save: a byte order mark before the first line.
 TEST(run_e2e, byte_order_marks_before_the_list_and_the_points_change_nothing) {
   const std::string list = "BACK_FILE=bg.dat\n" + sample_input;
@@ -131,7 +232,7 @@ TEST(run_e2e, byte_order_marks_before_the_list_and_the_points_change_nothing) {
   EXPECT_EQ(plain_run.status, 0) << plain_run.err;
   EXPECT_EQ(marked_run.status, 0) << marked_run.err;
   EXPECT_EQ(marked_run.out, plain_run.out);
-  EXPECT_EQ(marked_run.err, "");
+  EXPECT_EQ(marked_run.err, plain_run.err);
   std::map<std::string, std::string> files = marked.files();
   files["in.txt"] = list;
   files["bg.dat"] = points;
@@ -222,6 +323,63 @@ const stopped_run_case stopped_runs[] = {
      1,
      banner + " back_type :            0 \n\n  !! 2theta_min > 2theta_max !!\n" + stop_lines,
      "tamrix: in.txt:3: 2theta_min (20.25) is above 2theta_max (10.5)\n"},
+    // The step: zero, below zero, or too small for a 32-bit real (read as 0) stops the run
+    // with the stop lines alone on the console; the reason goes to standard error.
+    {"zero_step_stops_at_the_step_line",
+     {{"in.txt", "MIN = 10\nMAX = 20\nSTEP = 0\n15 100 0.1 0.5\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + " back_type :            0 \n" + stop_lines,
+     "tamrix: in.txt:3: the step must be above 0, found 0\n"},
+    {"negative_step_stops_at_the_step_line",
+     {{"in.txt", "STEP = 0.01\nMIN = 10\nSTEP = -0.01\nMAX = 20\n15 100 0.1 0.5\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + " back_type :            0 \n" + stop_lines,
+     "tamrix: in.txt:3: the step must be above 0, found -0.01\n"},
+    {"step_below_the_smallest_real_reads_as_zero_and_stops",
+     {{"in.txt", "STEP = 1e-50\n15 100 0.1 0.5\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + " back_type :            0 \n" + stop_lines,
+     "tamrix: in.txt:1: the step must be above 0, found 0\n"},
+    // A step that is not a number cannot be written in a list: the reader refuses the text.
+    {"not_a_number_as_the_step_is_refused_by_the_reader",
+     {{"in.txt", "STEP = NaN\n15 100 0.1 0.5\n"}},
+     {"in.txt"},
+     "",
+     4,
+     banner,
+     "tamrix: in.txt:1:8: expected a number, found \"NAN\" (bad character 'N')\n"
+     "    STEP = NaN\n"
+     "           ^\n"},
+    // A reversed range is the one reason given: the step is not checked over it. With two
+    // reflections the plot list is written in full and the per-reflection files made empty.
+    {"reversed_range_with_a_zero_step_reports_the_range_alone",
+     {{"in.txt", "MIN = 30\nMAX = 20\nSTEP = 0\n25 100 0.1 0.5\n26 100 0.1 0.5\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + " back_type :            0 \n\n  !! 2theta_min > 2theta_max !!\n" + stop_lines,
+     "tamrix: in.txt:2: 2theta_min (30) is above 2theta_max (20)\n",
+     {{"tamrix.xy", ""},
+      {"tamrix.bac", ""},
+      {"tamrix.buf", "tamrix.xy\r\ntamrix.bac\r\ntamrix_01.xy\r\ntamrix_02.xy\r\n"},
+      {"tamrix_01.xy", ""},
+      {"tamrix_02.xy", ""}}},
+    // Both reasons are given when the list holds no reflection either.
+    {"no_reflection_and_zero_step_report_both_before_one_stop",
+     {{"in.txt", "STEP = 0\n"}},
+     {"in.txt"},
+     "",
+     1,
+     banner + " \n No reflexions founded in the in.txt file !!\n back_type :            0 \n" +
+         stop_lines,
+     "tamrix: in.txt: holds no reflection line\n"
+     "tamrix: in.txt:1: the step must be above 0, found 0\n"},
 };
 
 class stopped_run : public ::testing::TestWithParam<stopped_run_case> {};

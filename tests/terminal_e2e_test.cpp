@@ -18,7 +18,7 @@
 namespace tamrix::testing {
 namespace {
 
-const std::string list = "MIN = 10\nMAX = 12\nSTEP = 0.5\n11 100 0.1 0.5\n";
+const std::string list = "MIN = 10\nMAX = 12\nSTEP = 0.5\n11 100 1.5 0.5\n";
 const std::string prompt = " > Enter name file containing the reflexion list: ";
 
 std::string replaced(std::string text, const std::string& what, const std::string& by) {

@@ -6,21 +6,24 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "support/terminal_run.h"
 #include "support/test_support.h"
 
 namespace tamrix::testing {
 namespace {
 
 const std::string two_reflections =
-    "MIN = 10\nMAX = 10.1\nSTEP = 0.05\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n";
+    "MIN = 10\nMAX = 10.1\nSTEP = 0.01\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n";
 
 // Installs the stand-in in `bin` and returns the PATH that finds it first.
 std::string install_stand_in(const temp_dir& bin, const std::string& record) {
   bin.write("curvista",
             "#!/bin/sh\n"
+            "PATH=/usr/bin:/bin\n"  // its own tools, whatever PATH it was started with
             "{\n"
             "  echo \"cwd=$PWD\"\n"
             "  echo \"own_session=$([ \"$(awk '{print $6}' /proc/$$/stat)\" = \"$$\" ] && echo yes "
@@ -109,30 +112,85 @@ TEST(viewer, without_plot_or_plot_all_nothing_is_started) {
   EXPECT_NE(::access(record.c_str(), F_OK), 0);
 }
 
-TEST(viewer, a_viewer_that_cannot_be_started_is_reported_and_the_run_still_succeeds) {
+// A copy of tamrix alone in a folder of its own, so that the viewer built beside the real one
+// is not found there.
+std::string lone_tamrix(const temp_dir& bin) {
+  const std::string program = bin / "tamrix";
+  std::filesystem::copy_file(TAMRIX_BINARY, program);
+  return program;
+}
+
+const std::string found_nowhere =
+    "tamrix: curvista was not found on PATH or beside tamrix; the pattern files are complete\n";
+
+TEST(viewer, a_viewer_found_nowhere_is_reported_and_the_run_still_succeeds) {
   temp_dir dir;
-  temp_dir empty_bin;
+  temp_dir bin;
+  const std::string tamrix = lone_tamrix(bin);
   dir.write("in.txt", two_reflections);
   run_options options;
-  options.path_env = empty_bin.path();
+  options.path_env = dir.path();  // a folder without the viewer
 
-  run_result result = run_tamrix_binary(dir, {"in.txt", "PLOT"}, options);
+  run_result result = run_program(tamrix, dir, {"in.txt", "PLOT"}, options);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err,
-            "Unable to spawn process: curvista tamrix.xy#00000002 ... Continue? (y/n) \n");
+  EXPECT_EQ(result.err, found_nowhere +
+                            "Unable to spawn process: curvista tamrix.xy#00000002 ... Continue? "
+                            "(y/n) \n");
   EXPECT_TRUE(result.out.ends_with("\n  tamrix.xy file has been created.\n\n"));
 
-  result = run_tamrix_binary(dir, {"in.txt", "PLOT_ALL"}, options);
+  result = run_program(tamrix, dir, {"in.txt", "PLOT_ALL"}, options);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err,
-            "Unable to spawn process: curvista tamrix.buf 1#00000002 ... Continue? (y/n) \n");
+  EXPECT_EQ(result.err, found_nowhere +
+                            "Unable to spawn process: curvista tamrix.buf 1#00000002 ... "
+                            "Continue? (y/n) \n");
 
   // The message shows the command line as started, a leading "-" written as "./-".
-  result = run_tamrix_binary(dir, {"in.txt", "-h.xy", "PLOT"}, options);
+  result = run_program(tamrix, dir, {"in.txt", "-h.xy", "PLOT"}, options);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err,
-            "Unable to spawn process: curvista ./-h.xy#00000002 ... Continue? (y/n) \n");
+  EXPECT_EQ(result.err, found_nowhere +
+                            "Unable to spawn process: curvista ./-h.xy#00000002 ... Continue? "
+                            "(y/n) \n");
   EXPECT_TRUE(result.out.ends_with("\n  -h.xy file has been created.\n\n"));
+}
+
+// At a terminal the question waits for its answer; either answer ends the run the same way.
+TEST(viewer, a_viewer_found_nowhere_asks_at_a_terminal) {
+  temp_dir dir;
+  temp_dir bin;
+  dir.write("in.txt", two_reflections);
+  terminal_options options;
+  options.program = lone_tamrix(bin);
+  options.extra_env = {"PATH=" + dir.path()};
+  options.prompt = "Continue? (y/n) ";
+  options.typed = "n\r";
+  const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "PLOT"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.screen.ends_with("\n  tamrix.xy file has been created.\n\n" + found_nowhere +
+                                      "Unable to spawn process: curvista tamrix.xy#00000002 ... "
+                                      "Continue? (y/n) n\n"))
+      << result.screen;
+}
+
+// The build and the package put curvista beside tamrix: it is found there when PATH is empty
+// or does not lead to it.
+TEST(viewer, the_viewer_beside_tamrix_is_started_when_path_has_none) {
+  for (const std::string path : {"", "/nonexistent"}) {
+    temp_dir dir;
+    temp_dir bin;
+    const std::string record = dir.path() + ".record";
+    static_cast<void>(install_stand_in(bin, record));
+    const std::string tamrix = lone_tamrix(bin);
+    dir.write("in.txt", two_reflections);
+    run_options options;
+    options.extra_env = {"PATH=" + path};
+    const run_result result = run_program(tamrix, dir, {"in.txt", "PLOT"}, options);
+    EXPECT_EQ(result.status, 0) << path;
+    EXPECT_EQ(result.err, "") << path;
+    const std::string seen = wait_for(record);
+    EXPECT_NE(seen.find("argc=1\narg=[tamrix.xy]\n"), std::string::npos) << path << seen;
+    EXPECT_NE(seen.find("cwd=" + dir.path() + "\n"), std::string::npos) << path << seen;
+    ::unlink(record.c_str());
+  }
 }
 
 }  // namespace

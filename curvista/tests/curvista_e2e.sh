@@ -25,6 +25,9 @@ unset DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d "${TMPDIR:-/tmp}/curvista_e2e.XXXXXX")
 trap '[[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"' EXIT
 cd "$work" || exit 1
+# curvista's private folders for gnuplot go here: every run must leave it empty.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 
 is_png_1000x600() { is_png "$1" 1000x600; }
 
@@ -138,10 +141,9 @@ check "a file with no data line fails with exit 1" \
   test "$status" -eq 1 -a "$err" = "curvista: headers_only.xy holds no data line"
 
 run --png no_such_dir/out.png tamrix.xy
-check "a PNG gnuplot cannot write fails with exit 1" \
-  test "$status" -eq 1 -a -z "$out"
-check "and says gnuplot failed, without dumping the image on stderr" \
-  bash -c '[[ $1 == *"curvista: gnuplot failed (exit status 1)"* && $1 != *IHDR* ]]' _ "$err"
+check "a PNG in a folder that does not exist fails with exit 1, before gnuplot draws" \
+  test "$status" -eq 1 -a -z "$out" -a \
+  "$err" = "curvista: cannot write the PNG no_such_dir/out.png: No such file or directory"
 
 mkdir empty_bin
 gnuplot_missing="curvista: gnuplot is not installed (install the Debian package gnuplot-x11, or gnuplot-nox for picture files only)"
@@ -175,8 +177,8 @@ case $commands in
 esac
 echo "$*" >fake_args.txt
 printf '%s\n' "$commands" >fake_commands.txt
-sleep 2
-echo finished >fake_finished.txt
+# As gnuplot does, it ends once the window is open, which lives on in a process of its own.
+(sleep 2; echo finished >fake_finished.txt) >/dev/null 2>&1 &
 FAKE
 chmod +x fake_bin/gnuplot
 
@@ -221,14 +223,27 @@ cat >log_bin/gnuplot <<LOGGER
 #!/bin/sh
 export LC_ALL=C
 cat >"$log/input"
-if grep -q GPVAL_TERMINALS "$log/input"; then echo " dumb png pngcairo"; exit 0; fi
+if grep -q GPVAL_TERMINALS "$log/input"; then echo " dumb png pngcairo svg"; exit 0; fi
 mv "$log/input" "$log/script.gp"
 out=\$(sed -n "s/^set output '\\(.*\\)'\\\$/\\1/p" "$log/script.gp" | sed "s/''/'/g")
-if [ -n "\$out" ]; then printf 'stand-in PNG' >"\$out"; fi
+if [ -n "\$out" ]; then
+  printf '%s\n' "\$out" >"$log/output_name"
+  stat -c %a "\$(dirname "\$out")" >"$log/output_folder_mode"
+  printf 'stand-in PNG' >"\$out"
+fi
 LOGGER
 chmod +x log_bin/gnuplot
 real_path=$PATH
 logged_path="$work/log_bin:$PATH"
+
+# gnuplot_drew_privately FILE EXT: the stand-in was told to write picture.EXT in a folder of
+# mode 700 under $TMPDIR, that folder is gone, and FILE holds what the stand-in wrote.
+gnuplot_drew_privately() {
+  local name
+  name=$(cat "$log/output_name") || return 1
+  [[ $name == "$TMPDIR"/curvista-??????/picture.$2 && $(cat "$log/output_folder_mode") == 700 &&
+    ! -e $(dirname "$name") && $(cat "$1") == "stand-in PNG" ]]
+}
 
 # Every file below the current directory with its checksum, to see what a run changed.
 snapshot() { find . \( -type f -o -type l \) -printf '%T@ %s %P\n' | LC_ALL=C sort; }
@@ -246,13 +261,15 @@ run_in_fresh_copy() {
   rm -rf case && cp -a fixtures case && cd case || return 1
   local before
   before=$(snapshot)
-  rm -f "$log/script.gp"
-  PATH=$path "$curvista" "$@" >../stdout.txt 2>../stderr.txt
+  rm -f "$log/script.gp" "$log/output_name" "$log/output_folder_mode"
+  PATH=$path timeout 120 "$curvista" "$@" <"${curvista_stdin:-/dev/null}" >../stdout.txt \
+    2>../stderr.txt
   status=$?
   out=$(cat ../stdout.txt)
   err=$(cat ../stderr.txt)
   changes=$(LC_ALL=C comm -13 <(echo "$before") <(snapshot) | cut -d' ' -f3-)
   cd ..
+  check "no private folder is left after curvista $(printf '%q ' "$@")" test -z "$(ls -A "$TMPDIR")"
 }
 
 # ---- file names that gnuplot would interpret ----
@@ -288,11 +305,11 @@ hostile_titles[-1]='??.xy'  # bytes that are not UTF-8 are shown as ?
 # The single-quoted gnuplot string of a text: each quote doubled.
 quoted() { local q="'"; echo "'${1//$q/$q$q}'"; }
 
-# hostile_case DESCRIPTION PNG OUTPUT_LINE TITLE ARGS...: drawing ARGS writes the PNG named PNG
-# (printed as such) and the script holds OUTPUT_LINE and the title TITLE.
+# hostile_case DESCRIPTION PNG TITLE ARGS...: drawing ARGS writes the PNG named PNG (printed as
+# such), gnuplot draws it in a private folder of curvista's, and the script holds the title TITLE.
 hostile_case() {
-  local what=$1 png=$2 output_line=$3 title=$4
-  shift 4
+  local what=$1 png=$2 title=$3
+  shift 3
   local written=$png png_file=case/$png
   [[ $png == /* ]] && written= png_file=$png
   run_in_fresh_copy "$real_path" "$@"
@@ -304,51 +321,52 @@ hostile_case() {
   run_in_fresh_copy "$logged_path" "$@"
   check "$what, stand-in: exit 0 and only the PNG written" \
     test "$status" -eq 0 -a "$out" = "$png" -a "$changes" = "$written"
-  check "$what, stand-in: $output_line" grep -qxF -- "$output_line" "$log/script.gp"
+  check "$what, stand-in: gnuplot was given a private name, and the picture arrived" \
+    gnuplot_drew_privately "$png_file" png
   check "$what, stand-in: the title is the quoted name, enhanced text off" \
     grep -qxF -- "set title $(quoted "$title") noenhanced" "$log/script.gp"
   check "$what, stand-in: the terminal has enhanced text off" \
     grep -qx "set terminal pngcairo noenhanced size 1000,600" "$log/script.gp"
 }
 
-hostile_case "a name beginning with |" '|touch RAN.png' "set output './|touch RAN.png'" \
+hostile_case "a name beginning with |" '|touch RAN.png' \
   '|touch RAN.xy' '|touch RAN.xy'
-hostile_case "a name beginning with <" '<touch RAN.png' "set output './<touch RAN.png'" \
+hostile_case "a name beginning with <" '<touch RAN.png' \
   '<touch RAN.xy' '<touch RAN.xy'
-hostile_case "a name beginning with ~" '~RAN.png' "set output './~RAN.png'" '~RAN.xy' '~RAN.xy'
-hostile_case "a --title holding gnuplot commands" 'it.png' "set output './it.png'" \
+hostile_case "a name beginning with ~" '~RAN.png' '~RAN.xy' '~RAN.xy'
+hostile_case "a --title holding gnuplot commands" 'it.png' \
   'x'"'"';system("touch RAN")`touch RAN`@RAN^{x}' \
   --title 'x'"'"';system("touch RAN")`touch RAN`@RAN^{x}' -o it.png "it's.xy"
-hostile_case "a name with a quote" "it's.png" "set output './it''s.png'" "it's.xy" "it's.xy"
+hostile_case "a name with a quote" "it's.png" "it's.xy" "it's.xy"
 hostile_case "a name with double quotes and a command" 'x";system("touch RAN")".png' \
-  "set output './x\";system(\"touch RAN\")\".png'" 'x";system("touch RAN")".xy' \
+  'x";system("touch RAN")".xy' \
   'x";system("touch RAN")".xy'
-hostile_case "a name with backquotes" 'q`touch RAN`.png' "set output './q\`touch RAN\`.png'" \
+hostile_case "a name with backquotes" 'q`touch RAN`.png' \
   'q`touch RAN`.xy' 'q`touch RAN`.xy'
-hostile_case "a name with an @ macro" 'm@GPVAL_PWD.png' "set output './m@GPVAL_PWD.png'" \
+hostile_case "a name with an @ macro" 'm@GPVAL_PWD.png' \
   'm@GPVAL_PWD.xy' 'm@GPVAL_PWD.xy'
 hostile_case "a name with enhanced-text markup" 'e^{u}_{d}&{s}~a\b.png' \
-  "set output './e^{u}_{d}&{s}~a\\b.png'" 'e^{u}_{d}&{s}~a\b.xy' 'e^{u}_{d}&{s}~a\b.xy'
-hostile_case "a name with ; and #" 's;touch RAN #c.png' "set output './s;touch RAN #c.png'" \
+  'e^{u}_{d}&{s}~a\b.xy' 'e^{u}_{d}&{s}~a\b.xy'
+hostile_case "a name with ; and #" 's;touch RAN #c.png' \
   's;touch RAN #c.xy' 's;touch RAN #c.xy'
-hostile_case "a name ending in a backslash" 'ends\.png' "set output './ends\\.png'" 'ends\' 'ends\'
-hostile_case "a name that is a data block's" '$curve1.png' "set output './\$curve1.png'" \
+hostile_case "a name ending in a backslash" 'ends\.png' 'ends\' 'ends\'
+hostile_case "a name that is a data block's" '$curve1.png' \
   '$curve1.xy' '$curve1.xy'
-hostile_case "a name that ends a data block" 'EOD.png' "set output './EOD.png'" 'EOD' 'EOD'
+hostile_case "a name that ends a data block" 'EOD.png' 'EOD' 'EOD'
 hostile_case "a name that is not UTF-8, shown with ? in titles" $'\xff\xfe.png' \
-  $'set output \'./\xff\xfe.png\'' '??.xy' $'\xff\xfe.xy'
-hostile_case "--png beginning with |" '|touch RAN' "set output './|touch RAN'" "it's.xy" \
+  '??.xy' $'\xff\xfe.xy'
+hostile_case "--png beginning with |" '|touch RAN' "it's.xy" \
   --png '|touch RAN' "it's.xy"
-hostile_case "--png beginning with <" '<RAN.png' "set output './<RAN.png'" "it's.xy" \
+hostile_case "--png beginning with <" '<RAN.png' "it's.xy" \
   --png='<RAN.png' "it's.xy"
-hostile_case "--png beginning with ~/" '~/tilde.png' "set output './~/tilde.png'" "it's.xy" \
+hostile_case "--png beginning with ~/" '~/tilde.png' "it's.xy" \
   --png '~/tilde.png' "it's.xy"
-hostile_case "a file name beginning with - after --" '-h.png' "set output './-h.png'" '-h.xy' \
+hostile_case "a file name beginning with - after --" '-h.png' '-h.xy' \
   -- -h.xy
-hostile_case "a name with a line feed, drawn into a named PNG" 'nl.png' "set output './nl.png'" \
+hostile_case "a name with a line feed, drawn into a named PNG" 'nl.png' \
   'new?line.xy' --png nl.png $'new\nline.xy'
 hostile_case "a plot list of every such name, itself named |..." '|touch RAN.buf.png' \
-  "set output './|touch RAN.buf.png'" '|touch RAN.xy' '|touch RAN.buf' 1
+  '|touch RAN.xy' '|touch RAN.buf' 1
 # In a plot list the second file is the background and the others, without a reflection table,
 # are named by their file names; the pattern is named first in the key and drawn last.
 plot_list_titles=("${hostile_titles[0]}" background "${hostile_titles[@]:2}")
@@ -360,14 +378,111 @@ check "the plot list's curves are titled with its names, in order, enhanced text
 
 png_dir="$work/abs dir it's"
 mkdir "$png_dir"
-hostile_case "an absolute --png" "$png_dir/|x.png" "set output '${png_dir//\'/\'\'}/|x.png'" \
+hostile_case "an absolute --png" "$png_dir/|x.png" \
   "it's.xy" --png "$png_dir/|x.png" "it's.xy"
 rm -rf "$png_dir"
+
+# ---- where the picture goes: gnuplot never opens a path the user named ----
+# Each form below once made gnuplot open its own command pipe (/dev/stdin in its process) as the
+# picture, read the picture back as commands and run a backquoted title or file name, or hang
+# both processes on a picture over 64 KiB. Now gnuplot draws in a private folder and curvista
+# puts the picture in place: through a link to standard input into the file standard input
+# comes from, into a FIFO in order. No command runs, nothing hangs, the picture arrives.
+awk 'BEGIN { printf "! header\r\n"; for (i = 0; i <= 200000; ++i) printf "  %15.5f  %15.5f\r\n", 10 + i * 0.0005, (i == 123457 ? 99999 : 100 + (i * 7919) % 1000) }' >fixtures/long.xy
+ln -s /dev/stdin fixtures/x.svg
+ln -s /dev/stdin fixtures/si.png
+cp tamrix.xy fixtures/si.xy
+: >fixtures/arrived
+mkfifo fixtures/fifo.png
+# is_picture FILE png|svg REAL: the real gnuplot's picture, or the stand-in's text.
+is_picture() {
+  if [[ $3 == stand-in ]]; then [[ $(cat "$1") == "stand-in PNG" ]]; return; fi
+  case $2 in
+    png) is_png_1000x600 "$1" ;;
+    svg) grep -q '</svg>' "$1" ;;
+  esac
+}
+# safety_case DESCRIPTION STDIN OUT FILE FORMAT ARGS...: with standard input from STDIN (a path in
+# the fixtures), curvista prints OUT (or nothing for "-") and the picture arrives in FILE.
+safety_case() {
+  local what=$1 from=$2 printed=$3 file=$4 format=$5 which
+  shift 5
+  [[ $printed == - ]] && printed=
+  for which in real stand-in; do
+    local path=$real_path
+    [[ $which == stand-in ]] && path=$logged_path
+    curvista_stdin=$from run_in_fresh_copy "$path" "$@"
+    check "$what ($which gnuplot): exit 0, \"$printed\" printed, no message" \
+      test "$status" -eq 0 -a "$out" = "$printed" -a -z "$err"
+    check "$what ($which gnuplot): the picture arrived in $file" is_picture "case/$file" "$format" "$which"
+    check "$what ($which gnuplot): the links are still links to /dev/stdin" \
+      test "$(readlink case/x.svg)" = /dev/stdin -a "$(readlink case/si.png)" = /dev/stdin
+    check "$what ($which gnuplot): no command ran" no_command_ran
+  done
+}
+safety_case "-o through a link to /dev/stdin with a backquoted --title" arrived x.svg \
+  arrived svg --title '`touch RAN`' -o x.svg si.xy
+safety_case "an SVG named with backquotes" /dev/null 'q`touch RAN`.svg' 'q`touch RAN`.svg' svg \
+  -o 'q`touch RAN`.svg' 'q`touch RAN`.xy'
+safety_case "--png /dev/stdin" arrived /dev/stdin arrived png --png /dev/stdin si.xy
+safety_case "a planted link si.png -> /dev/stdin beside si.xy" arrived si.png arrived png \
+  si.xy
+safety_case "an SVG of over 64 KiB through a link to /dev/stdin" arrived x.svg arrived \
+  svg -o x.svg long.xy
+curvista_stdin=arrived run_in_fresh_copy "$real_path" -o x.svg long.xy
+check "that SVG of the real gnuplot is over 64 KiB" test "$(stat -c %s case/arrived)" -gt 65536
+safety_case "the pattern on standard input: the PNG goes to the current directory" si.xy \
+  stdin.png stdin.png png /dev/stdin
+for which in real stand-in; do
+  path=$real_path
+  [[ $which == stand-in ]] && path=$logged_path
+  rm -rf case && cp -a fixtures case
+  (cd case && timeout 60 cat fifo.png >from_fifo) &
+  reader=$!
+  (cd case && PATH=$path timeout 60 "$curvista" -o fifo.png si.xy </dev/null >../stdout.txt 2>../stderr.txt)
+  status=$?
+  wait "$reader"
+  check "-o to a FIFO ($which gnuplot): exit 0, its name printed, the picture read from it" \
+    test "$status" -eq 0 -a "$(cat stdout.txt)" = fifo.png -a ! -s stderr.txt -a -p case/fifo.png
+  check "-o to a FIFO ($which gnuplot): the reader got the whole picture" \
+    is_picture case/from_fifo png "$which"
+  check "-o to a FIFO ($which gnuplot): no private folder is left" test -z "$(ls -A "$TMPDIR")"
+done
+curvista_stdin=si.xy run_in_fresh_copy "$real_path" -o out.png /dev/stdin
+check "the pattern on standard input is not written over: nothing is put in /dev" \
+  test "$status" -eq 0 -a ! -e /dev/stdin.png
+
+# A signal that ends curvista while gnuplot draws removes the private folder and ends gnuplot.
+mkdir slow_bin
+cat >slow_bin/gnuplot <<'SLOW'
+#!/bin/sh
+input=$(cat)
+case $input in *GPVAL_TERMINALS*) echo " dumb png pngcairo"; exit 0 ;; esac
+echo $$ >"$SLOW_PID"
+exec sleep 60
+SLOW
+chmod +x slow_bin/gnuplot
+# (INT is left out: a background job of a script ignores it from the start, and so does curvista.)
+for signal_name in TERM HUP; do
+  export SLOW_PID=$work/slow.pid
+  rm -f "$SLOW_PID"
+  PATH="$work/slow_bin:$PATH" "$curvista" -o slow.png tamrix.xy </dev/null >/dev/null 2>&1 &
+  victim=$!
+  for _ in $(seq 200); do [[ -s $SLOW_PID ]] && break; sleep 0.05; done
+  check "SIG$signal_name while gnuplot draws: the private folder exists meanwhile" \
+    test -n "$(ls -A "$TMPDIR")"
+  kill -s "$signal_name" "$victim"
+  wait "$victim"
+  status=$?
+  check "SIG$signal_name while gnuplot draws: curvista ends by the signal, the folder is gone" \
+    test "$status" -eq $((128 + $(kill -l "$signal_name"))) -a -z "$(ls -A "$TMPDIR")" -a ! -e slow.png
+  check "SIG$signal_name while gnuplot draws: gnuplot was ended too" \
+    bash -c '! kill -0 "$(cat "$1")" 2>/dev/null' _ "$SLOW_PID"
+done
 
 # ---- a long pattern ----
 # 200001 points: gnuplot is given at most 4 points per run of 4096, among them the first, the
 # last and the highest point, and draws them.
-awk 'BEGIN { printf "! header\r\n"; for (i = 0; i <= 200000; ++i) printf "  %15.5f  %15.5f\r\n", 10 + i * 0.0005, (i == 123457 ? 99999 : 100 + (i * 7919) % 1000) }' >fixtures/long.xy
 run_in_fresh_copy "$logged_path" long.xy
 check "a long pattern, stand-in: one data block of at most 16384 points" \
   bash -c 'n=$(sed -n "/^\$curve1 << EOD$/,/^EOD$/p" "$1" | wc -l); ((n > 4096 && n <= 16384 + 2))' _ "$log/script.gp"
@@ -387,7 +502,7 @@ if [[ -n $tamrix ]]; then
   # wait_for FILE: the viewer is not waited for by tamrix
   wait_for() { for _ in $(seq 200); do [[ -s $1 ]] && return 0; sleep 0.05; done; return 1; }
   for route in "|touch RAN.xy:|touch RAN.png:./|touch RAN.png" "-h.xy:-h.png:./-h.png"; do
-    IFS=: read -r pattern png gnuplot_png <<<"$route"
+    IFS=: read -r pattern png _ <<<"$route"
     rm -rf via_tamrix && mkdir via_tamrix
     printf 'MIN = 10\nMAX = 10.1\nSTEP = 0.05\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n' >via_tamrix/in.txt
     (cd via_tamrix && PATH=$viewer_path "$tamrix" in.txt "$pattern" PLOT >/dev/null 2>&1)
@@ -400,8 +515,8 @@ if [[ -n $tamrix ]]; then
     printf 'MIN = 10\nMAX = 10.1\nSTEP = 0.05\n10.02 100 0.05 0.5\n10.07 50 0.05 0.5\n' >via_tamrix/in.txt
     (cd via_tamrix && PATH="$work/log_bin:$viewer_path" "$tamrix" in.txt "$pattern" PLOT >/dev/null 2>&1)
     wait_for "$log/script.gp"
-    check "tamrix PLOT on $pattern, stand-in: set output '$gnuplot_png'" \
-      grep -qxF -- "set output '$gnuplot_png'" "$log/script.gp"
+    check "tamrix PLOT on $pattern, stand-in: the picture arrives at $png" \
+      wait_for "via_tamrix/$png"
   done
 fi
 

@@ -281,6 +281,7 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
         break;
       case line_kind::step:
         read_one_real(line, settings.step);
+        if (line.equals != std::string::npos) settings.step_line = line.number;
         break;
       case line_kind::max:
         read_one_real(line, settings.tth_max);

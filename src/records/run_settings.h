@@ -39,6 +39,7 @@ struct run_settings {
   float step = 0.01f;             // the 32-bit value 0.0099999998
   std::int64_t tth_min_line = 0;  // the list's line that last gave tth_min, 0 for none
   std::int64_t tth_max_line = 0;  // the list's line that last gave tth_max, 0 for none
+  std::int64_t step_line = 0;     // the list's line that last gave step, 0 for none
   std::int32_t npts = 0;
   std::int32_t nprof = nprof_pseudo_voigt;  // an nprof_ code
   std::int32_t back_type = back_type_none;  // a back_type_ code

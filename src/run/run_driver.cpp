@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
@@ -32,11 +31,13 @@
 #include "run/banner.h"
 #include "run/command_line.h"
 #include "run/file_naming.h"
+#include "run/narrow_peaks.h"
 #include "run/usage.h"
 #include "text/console.h"
 #include "text/line_reader.h"
 #include "text/printable.h"
 #include "text/record.h"
+#include "text/shortest_number.h"
 #include "text/stop_lines.h"
 #include "text/warnings.h"
 
@@ -68,12 +69,6 @@ void report_no_reflection(const run_settings& settings, console& con) {
       list_line({" No reflexions founded in the ", trimmed(settings.input_name), " file !!"}));
 }
 
-std::string shortest(float value) {
-  std::array<char, 32> text{};
-  auto* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  return std::string(text.data(), end);
-}
-
 // "tamrix: LIST:LINE: MESSAGE", without the line when none is to blame.
 std::string stop_diagnostic(const run_settings& settings, std::int64_t line,
                             std::string_view message) {
@@ -90,26 +85,35 @@ void add_piece(std::string& diagnostic, const std::string& piece) {
 }
 
 // The checks made before anything is computed; each failed one writes its message, and one
-// block of stop lines follows them all, with the same reasons on standard error.
+// block of stop lines follows them all, with the same reasons on standard error. A reversed
+// range is the one reason given about the grid: the step is checked only over a true range.
 void check_run(const run_settings& settings, bool run_ok, console& con) {
   std::string diagnostic;
   if (!run_ok) add_piece(diagnostic, stop_diagnostic(settings, 0, "holds no reflection line"));
   if (settings.tth_min > settings.tth_max) {
     con.write_record(list_line({""}));
     con.write_record(list_line({"  !! 2theta_min > 2theta_max !!"}));
+    add_piece(
+        diagnostic,
+        stop_diagnostic(settings, std::max(settings.tth_min_line, settings.tth_max_line),
+                        "2theta_min (" + shortest_number(settings.tth_min) +
+                            ") is above 2theta_max (" + shortest_number(settings.tth_max) + ")"));
+    run_ok = false;
+  } else if (!(settings.step > 0.0f)) {
+    // A step of zero, below zero or not a number gives no grid: the console's stop lines
+    // follow with nothing of their own before them, and standard error says why.
     add_piece(diagnostic,
-              stop_diagnostic(settings, std::max(settings.tth_min_line, settings.tth_max_line),
-                              "2theta_min (" + shortest(settings.tth_min) +
-                                  ") is above 2theta_max (" + shortest(settings.tth_max) + ")"));
+              stop_diagnostic(settings, settings.step_line,
+                              "the step must be above 0, found " + shortest_number(settings.step)));
     run_ok = false;
   } else if (!npts_fits(settings.tth_min, settings.tth_max, settings.step)) {
     // A count of 2^31 points or more cannot be held in the point counter.
     con.write_record(list_line({"  !! too many grid points !!"}));
-    add_piece(diagnostic,
-              stop_diagnostic(settings, 0,
-                              "too many grid points (2^31 or more) from 2theta " +
-                                  shortest(settings.tth_min) + " to " + shortest(settings.tth_max) +
-                                  " by " + shortest(settings.step)));
+    add_piece(diagnostic, stop_diagnostic(settings, 0,
+                                          "too many grid points (2^31 or more) from 2theta " +
+                                              shortest_number(settings.tth_min) + " to " +
+                                              shortest_number(settings.tth_max) + " by " +
+                                              shortest_number(settings.step)));
     run_ok = false;
   }
   if (!run_ok) stop_with_stop_lines(con, diagnostic);
@@ -176,6 +180,7 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   warn_of_leftover_per_reflection_files(trimmed(settings.output_name),
                                         state.table.n_refl > 1 ? state.table.n_refl : 0,
                                         state.notices);
+  warn_of_narrow_peaks(trimmed(settings.input_name), settings, state.table, state.notices);
 
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);
   ecriture_entetes(settings, state.table, state.files, con);

@@ -35,15 +35,16 @@ Files written:
 
 Standard output shows the run's console; standard error shows every reason
 a run stopped, one "tamrix:" line each (with the file and line to blame),
-a "warning:" line for input that the run leaves unread (at most 20), the
-size of a run that writes more than 1 GiB before it starts, and, when it is
-a terminal, the progress of a grid that takes more than a second.
+a "warning:" line for input that the run leaves unread and for peaks
+narrower than three grid steps (at most 20), the size of a run that writes
+more than 1 GiB before it starts, and, when it is a terminal, the progress
+of a grid that takes more than a second.
 
 Exit statuses:
   0   the pattern was written
   1   stopped before computing (missing list file, no reflection,
-      2theta_min > 2theta_max, too many grid points, an output file that is
-      an input or is written twice)
+      2theta_min > 2theta_max, a step not above 0, too many grid points, an
+      output file that is an input or is written twice)
   4   a character that cannot occur in a value
   8   a line without enough values, a number too large, an empty file name,
       more than six background coefficients, a zero peak width, a line

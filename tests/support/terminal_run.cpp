@@ -41,10 +41,11 @@ std::string without_carriage_returns(const std::string& text) {
   ::dup2(err, 2);
   for (const std::string& assignment : options.extra_env)
     ::putenv(const_cast<char*>(assignment.c_str()));
-  std::vector<char*> argv{const_cast<char*>(TAMRIX_BINARY)};
+  const std::string& program = options.program.empty() ? TAMRIX_BINARY : options.program;
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  ::execv(TAMRIX_BINARY, argv.data());
+  ::execv(program.c_str(), argv.data());
   ::_exit(127);
 }
 

@@ -17,6 +17,7 @@ struct terminal_options {
   bool out_to_file = false;            // standard output goes to a file instead of the terminal
   bool err_to_file = false;            // standard error goes to a file instead of the terminal
   std::vector<std::string> extra_env;  // NAME=VALUE added to the environment
+  std::string program;                 // when set, the binary run instead of the built tamrix
 };
 
 struct terminal_result {

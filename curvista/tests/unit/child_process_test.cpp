@@ -80,30 +80,40 @@ TEST(run_and_wait, reports_exit_status_signal_and_a_program_that_cannot_run) {
   EXPECT_EQ(missing.problem, "cannot run /nonexistent/gnuplot: No such file or directory");
 }
 
-TEST(started_program, detached_returns_at_once_and_leaves_the_program_in_a_session_of_its_own) {
+TEST(started_program, runs_in_a_session_of_its_own_and_is_waited_for) {
   const temporary_directory dir;
   const std::string marker = (dir.path() / "session").string();
   // The child reads its input, lingers, then writes its session id and its pid.
   const std::string script =
-      "cat >/dev/null; sleep 1; set -- $(cat /proc/$$/stat); echo \"$6 $$\" > '" + marker + "'";
-  started_program started("/bin/sh", {"-c", script}, {output_handling::discarded, true});
+      "cat >/dev/null; sleep 0.2; set -- $(cat /proc/$$/stat); echo \"$6 $$\" > '" + marker + "'";
+  started_program started("/bin/sh", {"-c", script}, {output_handling::discarded, true, -1});
   ASSERT_EQ(started.problem(), "");
   EXPECT_TRUE(started.write("commands\n"));
-  EXPECT_TRUE(started.finish().ran);
-  EXPECT_FALSE(fs::exists(marker)) << "a detached program was waited for";
+  EXPECT_TRUE(started.finish().succeeded());
+  std::ifstream in(marker);
   std::string line;
-  for (int tries = 0; tries < 500 && line.find(' ') == std::string::npos; ++tries) {
-    ::usleep(10000);
-    std::ifstream in(marker);
-    std::getline(in, line);
-  }
+  std::getline(in, line);
   const std::size_t blank = line.find(' ');
-  ASSERT_NE(blank, std::string::npos) << "the detached program did not run";
+  ASSERT_NE(blank, std::string::npos) << "the program was not waited for";
   EXPECT_EQ(line.substr(0, blank), line.substr(blank + 1)) << "session id and pid differ";
 }
 
+TEST(started_program, sends_its_standard_error_where_asked) {
+  const temporary_directory dir;
+  const std::string errors = (dir.path() / "errors").string();
+  const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  started_program started("/bin/sh", {"-c", "echo oops >&2"}, {output_handling::discarded, false, fd});
+  EXPECT_TRUE(started.finish().succeeded());
+  ::close(fd);
+  std::ifstream in(errors);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "oops");
+}
+
 TEST(started_program, takes_its_input_in_pieces_and_reports_when_it_stopped_reading) {
-  started_program cat("/bin/cat", {}, {output_handling::captured, false});
+  started_program cat("/bin/cat", {}, {output_handling::captured, false, -1});
   ASSERT_EQ(cat.problem(), "");
   EXPECT_TRUE(cat.write("one\n"));
   EXPECT_TRUE(cat.write("two\n"));
@@ -111,7 +121,7 @@ TEST(started_program, takes_its_input_in_pieces_and_reports_when_it_stopped_read
   EXPECT_TRUE(outcome.succeeded());
   EXPECT_EQ(outcome.output, "one\ntwo\n");
 
-  started_program quitter("/bin/sh", {"-c", "exit 5"}, {output_handling::discarded, false});
+  started_program quitter("/bin/sh", {"-c", "exit 5"}, {output_handling::discarded, false, -1});
   bool accepted = true;
   for (int i = 0; i < 1000 && accepted; ++i) accepted = quitter.write(std::string(65536, 'x'));
   EXPECT_FALSE(accepted);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <string_view>
 #include <tuple>
@@ -70,6 +71,8 @@ int line_of_tag(const cif::Block& block, const std::string& tag) {
 cif::Document parse_cif(const cif_source& source) {
   try {
     return cif::read_memory(source.text.data(), source.text.size(), source.name.c_str());
+  } catch (const std::bad_alloc&) {
+    throw;  // not the file's fault: the run reports it as such
   } catch (const std::exception& e) {
     // gemmi's message already names the file and the line.
     stop_listing(exit_status::bad_cif, e.what());

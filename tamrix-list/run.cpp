@@ -65,7 +65,7 @@ std::vector<hkl_reflection> candidate_reflections(const crystal& structure,
                                              : std::numeric_limits<double>::infinity();
   check_reflection_count(structure.summary(), d_min, options);
   std::vector<hkl_reflection> reflections = structure.reflections(
-      d_min, d_max, [&](double fraction_done) { progress.report_search(fraction_done); });
+      d_min, d_max, {}, [&](double fraction_done) { progress.report_search(fraction_done); });
   if (reflections.empty() &&
       structure.reflections(d_min, std::numeric_limits<double>::infinity()).empty())
     stop_listing(exit_status::nothing_to_list,

@@ -264,7 +264,7 @@ const std::string silicon_atoms =
     "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
     "Si1 0 0 0\n";
 const std::string silicon_text =
-    "data_x\n" + cubic_cell + "_space_group_name_H-M_alt 'F d -3 m'\n" + silicon_atoms;
+    "data_x\n" + cubic_cell + "_space_group_name_H-M_alt 'F d -3 m :1'\n" + silicon_atoms;
 
 // A P1 structure of one atom in the cell a b c alpha beta gamma: the cell on lines 2 to 7.
 std::string p1_cell(const std::string& numbers) {
@@ -283,7 +283,7 @@ std::string p1_cell(const std::string& numbers) {
 // B_iso_or_equiv: the row is line 16.
 std::string silicon_site(const std::string& row) {
   return "data_x\n" + cubic_cell +
-         "_space_group_name_H-M_alt 'F d -3 m'\n"
+         "_space_group_name_H-M_alt 'F d -3 m:1'\n"
          "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
          "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_B_iso_or_equiv\n" +
          row + "\n";
@@ -325,7 +325,8 @@ const std::vector<bad_case> bad_cases = {
      "data_x\n" + cubic_cell + silicon_atoms,
      {},
      4,
-     "@: no symmetry in data block x (no symmetry operators, space group name or number)"},
+     "@: no symmetry in data block x (no symmetry operators, Hall symbol, space group name or "
+     "number)"},
     {"unknown space group",
      "data_x\n" + cubic_cell + "_symmetry_space_group_name_H-M 'X y z'\n" + silicon_atoms,
      {},
@@ -336,13 +337,13 @@ const std::vector<bad_case> bad_cases = {
      {},
      4,
      "@:8: unknown space group number 231"},
-    {"operators of no space group",
+    {"operators that are not a group",
      "data_x\n" + cubic_cell + "loop_\n_space_group_symop_operation_xyz\nx,y,z\n-x,y,z\n" +
          "x,-y,z\n" + silicon_atoms,
      {},
      4,
-     "@:8: unknown space group: the symmetry operators of _space_group_symop_operation_xyz are "
-     "not those of a space group in a known setting"},
+     "@:8: the symmetry operators of _space_group_symop_operation_xyz are not a group: the "
+     "product of -x,y,z and x,-y,z, -x,-y,z, is missing"},
     {"cell of the wrong symmetry",
      "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 5\n_cell_angle_alpha 90\n"
      "_cell_angle_beta 90\n_cell_angle_gamma 90\n_space_group_name_H-M_alt 'F d -3 m'\n" +

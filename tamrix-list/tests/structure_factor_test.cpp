@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crystal.h"
+#include "hand_form_factors.h"
 #include "reflection_lines.h"
 
 namespace tamrix_list {
@@ -19,24 +20,10 @@ namespace {
 
 using miller = std::array<int, 3>;
 
-// Form factor of a neutral atom: four Gaussians and a constant in s = sin(theta)/lambda,
-// coefficients from International Tables Vol. C, Table 6.1.1.4.
-struct cromer_mann {
-  double a[4];
-  double b[4];
-  double c;
-  double at(double s) const {
-    double f = c;
-    for (int i = 0; i < 4; ++i) f += a[i] * std::exp(-b[i] * s * s);
-    return f;
-  }
-};
-constexpr cromer_mann silicon_f{
-    {6.2915, 3.0353, 1.9891, 1.5410}, {2.4386, 32.3337, 0.6785, 81.6937}, 1.1407};
-constexpr cromer_mann sodium_f{
-    {4.7626, 3.1736, 1.2674, 1.1128}, {3.2850, 8.8422, 0.3136, 129.424}, 0.6760};
-constexpr cromer_mann chlorine_f{
-    {11.4604, 7.1964, 6.2556, 1.6455}, {0.0104, 1.1662, 18.5194, 47.7784}, -9.5574};
+using testing::chlorine_f;
+using testing::cromer_mann;
+using testing::silicon_f;
+using testing::sodium_f;
 
 // f with its displacement factor exp(-B s^2).
 double f_with_b(const cromer_mann& f, double b, double d) {
@@ -114,7 +101,7 @@ TEST_P(silicon_in_either_origin, structure_factors_follow_the_diamond_rules) {
   for (const auto& [family, r] : families) {
     const double f = f_with_b(silicon_f, silicon_b, r.d);
     const int sum = family[0] + family[1] + family[2];
-    SCOPED_TRACE(testing::Message() << family[0] << family[1] << family[2]);
+    SCOPED_TRACE(::testing::Message() << family[0] << family[1] << family[2]);
     ASSERT_TRUE(all_odd(family) || all_even(family)) << "mixed indices are F-centring absences";
     if (all_odd(family))
       EXPECT_NEAR(r.f_squared, 32.0 * f * f, 1e-9 * 32.0 * f * f);
@@ -156,7 +143,7 @@ TEST(symmetry_operators, settle_the_space_group_and_its_absences) {
   bool even_0k0 = false;
   for (const hkl_reflection& r : reflections) {
     const auto [h, k, l] = r.hkl;
-    SCOPED_TRACE(testing::Message() << h << " " << k << " " << l);
+    SCOPED_TRACE(::testing::Message() << h << " " << k << " " << l);
     EXPECT_FALSE(h == 0 && l == 0 && k % 2 != 0);
     EXPECT_FALSE(k == 0 && l % 2 != 0);
     even_0k0 = even_0k0 || (h == 0 && l == 0);
@@ -245,7 +232,7 @@ TEST(rock_salt, structure_factors_are_four_times_the_sum_or_the_difference) {
   const double b_na = 8 * std::numbers::pi * std::numbers::pi * 0.02;
   const double b_cl = 8 * std::numbers::pi * std::numbers::pi * 0.015;
   for (const auto& [family, r] : families) {
-    SCOPED_TRACE(testing::Message() << family[0] << family[1] << family[2]);
+    SCOPED_TRACE(::testing::Message() << family[0] << family[1] << family[2]);
     const double na = f_with_b(sodium_f, b_na, r.d);
     const double cl = f_with_b(chlorine_f, b_cl, r.d);
     ASSERT_TRUE(all_odd(family) || all_even(family));

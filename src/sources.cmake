@@ -22,6 +22,7 @@ set(tamrix_core_sources
   src/compute/grid_lines.cpp
   src/compute/profile.cpp
   src/input/background_points.cpp
+  src/input/extended_lines.cpp
   src/input/reflection_list.cpp
   src/output/block_writer.cpp
   src/output/free_space.cpp

@@ -591,5 +591,195 @@ TEST(lecture_fichier_reflexions, decides_the_background_mode_by_the_last_line) {
   }
 }
 
+// Extended lists. Every line of the three new keywords stops a legacy reading at its first
+// word; the exact forms are taken, and near-misses keep their legacy meaning.
+TEST(lecture_fichier_reflexions, takes_the_exact_forms_of_the_extended_keyword_lines) {
+  struct row {
+    std::string_view why;
+    std::string content;
+    bool all_components;
+    std::int32_t n_wavelength_values;
+    double first_wavelength = 0.0;
+  };
+  const std::string l25(line25);
+  const row rows[] = {
+      {"the keyword alone", "REFLECTIONS = ALL\n" + l25, false, 0},
+      {"any letter case, no blanks", "reflections=all\n" + l25, false, 0},
+      {"blanks before, a comment after", "   Reflections =  All   ! every line\n" + l25, false, 0},
+      {"after comment and keyword lines", "# list\nMIN = 10\nREFLECTIONS = ALL\n" + l25, false, 0},
+      {"said twice", "REFLECTIONS = ALL\nREFLECTIONS = ALL\n" + l25, false, 0},
+      {"one wavelength", "REFLECTIONS = ALL\nWAVELENGTH = 1.540598\n" + l25, false, 1, 1.540598},
+      {"a doublet", "REFLECTIONS = ALL\nwavelength=1.540598 1.544426 0.5 ! Cu\n" + l25, false, 3,
+       1.540598},
+      {"the last wavelength counts",
+       "REFLECTIONS = ALL\nWAVELENGTH = 1.5406\n" + l25 + "WAVELENGTH = 0.7093\n", false, 1,
+       0.7093},
+      {"every component", "REFLECTIONS = ALL\nCOMPONENTS = ALL\n" + l25, true, 0},
+      // In an extended list its keywords are looked for before the "!": "max" is a comment.
+      {"a keyword in a comment", "REFLECTIONS = ALL\nCOMPONENTS = ALL ! max\n" + l25, true, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.why << ": [" << r.content << "]");
+    const read_outcome got = read_list(r.content);
+    ASSERT_FALSE(got.stop.has_value()) << got.stop->diagnostic;
+    EXPECT_TRUE(got.settings.extended);
+    EXPECT_EQ(got.settings.all_components, r.all_components);
+    EXPECT_EQ(got.settings.n_wavelength_values, r.n_wavelength_values);
+    EXPECT_EQ(got.settings.wavelength[0], r.first_wavelength);
+    EXPECT_EQ(got.table.n_refl, 1);
+    EXPECT_EQ(got.settings.tth_max, 180.0f);
+    EXPECT_EQ(got.warned, "");
+  }
+  const read_outcome doublet =
+      read_list("REFLECTIONS = ALL\nWAVELENGTH = 1.540598 1.544426 0.5\n" + l25);
+  EXPECT_EQ(doublet.settings.wavelength, (std::array<double, 3>{1.540598, 1.544426, 0.5}));
+}
+
+TEST(lecture_fichier_reflexions, keeps_the_legacy_meaning_of_near_misses_and_stops_misplaced_lines) {
+  struct row {
+    std::string_view why;
+    std::string content;
+    int status;           // 0: the list is read
+    std::string message;  // part of the diagnostic, or what the reading left
+  };
+  const std::string l25(line25);
+  const std::string place2 = "tamrix: refl.txt:2:1: ";
+  const row rows[] = {
+      // Legacy stops at the first word, with the legacy message.
+      {"no =", "REFLECTIONS ALL\n" + l25, exit_bad_character,
+       "tamrix: refl.txt:1:1: expected a number, found \"REFLECTIONS\" (bad character 'R')\n"
+       "    REFLECTIONS ALL\n    ^"},
+      {"a count", "REFLECTIONS = 100\n" + l25, exit_bad_character,
+       "tamrix: refl.txt:1:1: expected a number, found \"REFLECTIONS\" (bad character 'R')\n"
+       "    REFLECTIONS = 100\n    ^"},
+      {"text after ALL", "REFLECTIONS = ALL 5\n" + l25, exit_bad_character,
+       "expected a number, found \"REFLECTIONS\""},
+      {"a tab", "REFLECTIONS\t= ALL\n" + l25, exit_bad_character,
+       "tamrix: refl.txt:1:1: expected a number, found \"REFLECTIONS\" (bad character 'R')"},
+      // Legacy keyword lines that run today and keep running.
+      {"a MIN line", "REFLECTIONS = 12 ! min\n" + l25, 0, "tth_min 12"},
+      {"a MAX line in a legacy list", "WAVELENGTH = 1.5 ! max\n" + l25, 0, "tth_max 1.5"},
+      {"a BACK_FILE line", "REFLECTIONS = ALL ! back_file\n" + l25, 0, "legacy"},
+      // Placed where the legacy rules stop too: located, with the reason.
+      {"REFLECTIONS after a reflection", l25 + "REFLECTIONS = ALL\n", exit_bad_character,
+       place2 + "\"REFLECTIONS = ALL\" must stand before the first reflection line\n"
+                "    REFLECTIONS = ALL\n    ^"},
+      {"WAVELENGTH in a legacy list", "WAVELENGTH = 1.5406\n" + l25, exit_bad_character,
+       "tamrix: refl.txt:1:1: a WAVELENGTH line is read only in an extended list, after a line "
+       "\"REFLECTIONS = ALL\"\n    WAVELENGTH = 1.5406\n    ^"},
+      {"COMPONENTS before REFLECTIONS", "COMPONENTS = ALL\nREFLECTIONS = ALL\n" + l25,
+       exit_bad_character, "a COMPONENTS line is read only in an extended list"},
+      // In an extended list every line of its keywords must have its exact form.
+      {"REFLECTIONS after a reflection of an extended list",
+       "REFLECTIONS = ALL\n" + l25 + "REFLECTIONS = ALL\n", exit_bad_character,
+       "tamrix: refl.txt:3:1: \"REFLECTIONS = ALL\" must stand before the first reflection line"},
+      {"two wavelengths", "REFLECTIONS = ALL\nWAVELENGTH = 1.5406 1.5444\n" + l25,
+       exit_bad_character,
+       place2 + "\"WAVELENGTH =\" takes one wavelength in angstrom above 0, or two and the "
+                "intensity ratio of the second line to the first (WAVELENGTH = 1.540598 1.544426 "
+                "0.5)\n    WAVELENGTH = 1.5406 1.5444\n    ^"},
+      {"a negative wavelength", "REFLECTIONS = ALL\nWAVELENGTH = -1.5\n" + l25, exit_bad_character,
+       "\"WAVELENGTH =\" takes one wavelength"},
+      {"COMPONENTS = 10", "REFLECTIONS = ALL\nCOMPONENTS = 10\n" + l25, exit_bad_character,
+       place2 + "\"COMPONENTS =\" takes ALL only"},
+      {"REFLECTIONS = 10 again", "REFLECTIONS = ALL\nREFLECTIONS = 10\n", exit_bad_character,
+       place2 + "\"REFLECTIONS =\" takes ALL only"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.why << ": [" << r.content << "]");
+    const read_outcome got = read_list(r.content);
+    if (r.status != 0) {
+      ASSERT_TRUE(got.stop.has_value());
+      EXPECT_EQ(got.stop->status, r.status);
+      EXPECT_NE(got.stop->diagnostic.find(r.message), std::string::npos) << got.stop->diagnostic;
+      continue;
+    }
+    ASSERT_FALSE(got.stop.has_value()) << got.stop->diagnostic;
+    EXPECT_FALSE(got.settings.extended);
+    EXPECT_EQ(got.table.n_refl, 1);
+    EXPECT_TRUE(got.table.labels.empty());
+    if (r.message == "tth_min 12") {
+      EXPECT_EQ(got.settings.tth_min, 12.0f);
+    }
+    if (r.message == "tth_max 1.5") {
+      EXPECT_EQ(got.settings.tth_max, 1.5f);
+    }
+    if (r.message == "legacy") {
+      EXPECT_EQ(got.shown, "\n !! file  ALL ! BACK_FILE background file does not exist !!\n\n");
+    }
+  }
+}
+
+// Fifty reflection lines end a legacy reading; the fifty-first ends it, even when it is a
+// REFLECTIONS line, which the legacy rules never read there.
+TEST(lecture_fichier_reflexions, reads_no_extended_line_beyond_the_fiftieth_reflection) {
+  std::string content;
+  for (int i = 1; i <= 50; ++i) content += std::to_string(i) + " 100 0.1 0.5\n";
+  const read_outcome got = read_list(content + "REFLECTIONS = ALL\nWAVELENGTH = 1.5\n51 1 1 1\n");
+  ASSERT_FALSE(got.stop.has_value()) << got.stop->diagnostic;
+  EXPECT_FALSE(got.settings.extended);
+  EXPECT_EQ(got.table.n_refl, 50);
+}
+
+TEST(lecture_fichier_reflexions, reads_every_reflection_of_an_extended_list_with_its_label) {
+  std::string content = "REFLECTIONS = ALL\n";
+  for (int i = 1; i <= 49; ++i) content += std::to_string(i) + " 100 0.1 0.5 ! " + std::to_string(i) + " 0 0\n";
+  content +=
+      "50.0 100 0.1 0.5\n"                       // no label
+      "50.1 50 0.1 0.5 ! 2 2 0 Ka2\n"           // the second line of a doublet
+      "   51 100 0.1 0.5    !   max peak   \n"  // a keyword in a label: still a reflection
+      "52 100 0.1 0.5 ! bell\x07 \x1b[31mred\n"  // control bytes shown as "?"
+      "53,100,0.1,0.5,! commas\n"
+      "54 2*100 0.5 ! repeat\n"
+      "55 100 0.1 0.5 strong ! not a label\n"
+      "56 100 0.1 0.5 ! " + std::string(45, 'z') + "\n"
+      "MAX = 90\n";
+  const read_outcome got = read_list(content);
+  ASSERT_FALSE(got.stop.has_value()) << got.stop->diagnostic;
+  EXPECT_TRUE(got.settings.extended);
+  ASSERT_EQ(got.table.n_refl, 57);
+  EXPECT_EQ(got.settings.tth_max, 90.0f);  // read after the fiftieth reflection
+  ASSERT_EQ(got.table.labels.size(), 57u);
+  EXPECT_EQ(got.table.label(0), "1 0 0");
+  EXPECT_EQ(got.table.label(48), "49 0 0");
+  EXPECT_EQ(got.table.rows[49].tth, 50.0f);
+  EXPECT_EQ(got.table.label(49), "");
+  EXPECT_EQ(got.table.label(50), "2 2 0 Ka2");
+  EXPECT_EQ(got.table.rows[51].tth, 51.0f);
+  EXPECT_EQ(got.table.label(51), "max peak");
+  EXPECT_EQ(got.table.label(52), "bell? ?[31mred");
+  EXPECT_EQ(got.table.label(53), "commas");
+  EXPECT_EQ(got.table.rows[54].fwhm, 100.0f);
+  EXPECT_EQ(got.table.label(54), "repeat");
+  EXPECT_EQ(got.table.label(55), "");
+  EXPECT_EQ(got.table.label(56), std::string(40, 'z'));
+  EXPECT_EQ(got.warned,
+            "tamrix: refl.txt:58: warning: the label is longer than 40 characters: the rest is "
+            "not kept\n");
+  // The same lines without the REFLECTIONS line: the legacy fifty, no label.
+  const read_outcome legacy = read_list(content.substr(content.find('\n') + 1));
+  ASSERT_FALSE(legacy.stop.has_value()) << legacy.stop->diagnostic;
+  EXPECT_EQ(legacy.table.n_refl, 50);
+  EXPECT_TRUE(legacy.table.labels.empty());
+  EXPECT_EQ(legacy.table.label(0), "");
+}
+
+// The table grows to a million rows, and the line after the millionth stops the reading.
+TEST(lecture_fichier_reflexions, reads_a_million_reflections_and_stops_at_the_next) {
+  std::string content = "REFLECTIONS = ALL\n";
+  content.reserve(13'000'000);
+  for (int i = 0; i < max_extended_reflections; ++i) content += "1 1 1 1 ! a\n";
+  content += "2 2 2 2\n";
+  const read_outcome got = read_list(content);
+  ASSERT_TRUE(got.stop.has_value());
+  EXPECT_EQ(got.stop->status, exit_bad_value);
+  EXPECT_EQ(got.stop->diagnostic,
+            "tamrix: refl.txt:1000002:1: more than 1000000 reflection lines: a list holds at "
+            "most 1000000\n    2 2 2 2\n    ^");
+  EXPECT_EQ(got.table.n_refl, max_extended_reflections);
+  EXPECT_EQ(got.table.rows[max_extended_reflections - 1].tth, 1.0f);
+  EXPECT_EQ(got.table.label(max_extended_reflections - 1), "a");
+}
+
 }  // namespace
 }  // namespace tamrix

@@ -11,10 +11,11 @@ namespace tamrix {
 
 grid_inputs grid_inputs_of(const run_settings& settings, const reflection_table& table,
                            const background_point_table& points) {
-  assert(table.n_refl >= 0 && table.n_refl <= max_reflections);
-  grid_inputs in{settings, points};
+  assert(table.n_refl >= 0 && table.n_refl <= max_extended_reflections);
+  grid_inputs in{settings, points, {}};
   in.n_refl = static_cast<std::size_t>(table.n_refl);
-  for (std::size_t j = 0; j < in.n_refl; ++j) in.peaks[j] = profile_coefficients_of(table.rows[j]);
+  in.peaks.reserve(in.n_refl);
+  for (std::size_t j = 0; j < in.n_refl; ++j) in.peaks.push_back(profile_coefficients_of(table.rows[j]));
   return in;
 }
 

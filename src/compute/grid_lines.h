@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/populated_memory.h"
 #include "compute/background.h"
@@ -26,7 +27,7 @@ namespace tamrix {
 struct grid_inputs {
   const run_settings& settings;
   const background_point_table& points;
-  std::array<profile_coefficients, max_reflections> peaks{};
+  std::vector<profile_coefficients> peaks;  // one per reflection, in table order
   std::size_t n_refl = 0;
   // How the number fields are formatted: every variant gives the same bytes.
   field_variant fields = fastest_variant();

@@ -131,7 +131,6 @@ void output_file::open(std::string_view name) {
   identity_ = {st.st_dev, st.st_ino};
   replaced_name_ = file_behind(name_);
   choose_write_mode(fd, st);
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(output_buffer_size);
   used_ = 0;
   size_ = 0;
   reserved_ = 0;
@@ -170,6 +169,9 @@ void output_file::choose_write_mode(int named_fd, const struct stat& st) {
 void output_file::write_record(std::string_view record) {
   assert(open_);
   assert(record.size() + 2 <= output_buffer_size);
+  // The buffer is taken at the first record, so that a run holding many files open holds
+  // buffers only for those it is writing (see write_out).
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(output_buffer_size);
   if (record.size() + 2 > output_buffer_size - used_) flush_buffer();
   char* out = buffer_.get() + used_;
   std::memcpy(out, record.data(), record.size());
@@ -183,6 +185,12 @@ std::uint64_t output_file::begin_data_writes() {
   assert(open_ && fd_ >= 0);
   flush_buffer();
   return size_;
+}
+
+void output_file::write_out() {
+  assert(open_ && fd_ >= 0);
+  flush_buffer();
+  buffer_.reset();
 }
 
 void output_file::reserve(std::uint64_t final_size) {

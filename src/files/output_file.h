@@ -53,6 +53,10 @@ class output_file {
   // 4096 bytes or more, far below the buffer.
   void write_record(std::string_view record);
 
+  // Writes the records buffered so far to the file and gives the buffer's memory back, for a
+  // run that keeps thousands of files open; a later record takes a new buffer.
+  void write_out();
+
   // Data written straight to the descriptor, by several threads: begin_data_writes() writes
   // out what is buffered and returns the file's size, where the next byte goes; the threads
   // then write through descriptor(), with pwrite at known places when takes_positioned_writes()

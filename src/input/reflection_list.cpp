@@ -1,7 +1,9 @@
 #include "input/reflection_list.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "base/system_io.h"
 #include "compute/profile.h"
 #include "files/file_lookup.h"
+#include "input/extended_lines.h"
 #include "records/fixed_text.h"
 #include "text/columns.h"
 #include "text/letter_case.h"
@@ -60,8 +63,9 @@ read_place value_place(const prepared_line& line) {
   return place;
 }
 
-[[noreturn]] void stop_at_line(const prepared_line& line, std::string_view message) {
-  stop_run(exit_bad_value, located_diagnostic(line_place(line), line.leading, message));
+[[noreturn]] void stop_at_line(const prepared_line& line, std::string_view message,
+                               int status = exit_bad_value) {
+  stop_run(status, located_diagnostic(line_place(line), line.leading, message));
 }
 
 // "BACK_FILE= bg.dat" names " BG.DAT", which hardly ever exists; when "bg.dat" does, the
@@ -135,12 +139,13 @@ void read_nprof_line(const prepared_line& line, run_settings& settings) {
   }
 }
 
-void read_reflection_line(const prepared_line& line, const run_settings& settings,
-                          reflection& row) {
+// Returns where the reading of the four numbers ended in the line's text.
+std::size_t read_reflection_line(const prepared_line& line, const run_settings& settings,
+                                 reflection& row) {
   const bool voigt = settings.nprof == nprof_voigt;
   const std::array<value_item, 4> items = {
       &row.tth, &row.intensity, voigt ? &row.fwhm_g : &row.fwhm, voigt ? &row.fwhm_l : &row.eta};
-  read_values(line.upper, line_place(line), items);
+  const std::size_t end = read_values(line.upper, line_place(line), items);
   if (voigt) tch_calcul_h_eta(row.fwhm_g, row.fwhm_l, row.fwhm, row.eta);
   if (row.eta < 0.0f) row.eta = 0.0f;
   if (row.eta > 1.0f) row.eta = 1.0f;
@@ -149,6 +154,7 @@ void read_reflection_line(const prepared_line& line, const run_settings& setting
     stop_at_line(line, voigt ? "the widths give no peak width (FWHM is zero or not a number)"
                              : "the peak width (FWHM) must not be zero");
   }
+  return end;
 }
 
 enum class line_kind { comment, back_file, back, min, step, max, nprof, reflection };
@@ -163,10 +169,13 @@ constexpr std::array<std::pair<std::string_view, line_kind>, 6> keywords = {{
     {"NPROF", line_kind::nprof},
 }};
 
-line_kind kind_of(std::string_view upper) {
+// In an extended list the keywords are looked for before the line's first "!" only, so that a
+// label ("! max") never makes a reflection line a keyword line.
+line_kind kind_of(std::string_view upper, bool extended = false) {
   if (upper.front() == '!' || upper.front() == '#') return line_kind::comment;
+  const std::string_view searched = extended ? before_comment(upper) : upper;
   for (const auto& [keyword, kind] : keywords) {
-    if (upper.find(keyword) != std::string_view::npos) return kind;
+    if (searched.find(keyword) != std::string_view::npos) return kind;
   }
   return line_kind::reflection;
 }
@@ -242,6 +251,93 @@ void warn_of_unread_lines(line_reader& file, const prepared_line& first, warning
   notices.add(first.source, unread.first, text);
 }
 
+// The lines of an extended list's own keywords, in an extended list. Any form but the exact
+// one stops the run, with the status the legacy rules give every such line.
+void read_extended_line(const prepared_line& line, const extended_line& found,
+                        run_settings& settings, const reflection_table& table) {
+  const std::string_view value = std::string_view(line.upper).substr(found.value_start);
+  switch (found.keyword) {
+    case extended_keyword::reflections:
+      if (!is_all_value(value)) {
+        stop_at_line(line, "\"REFLECTIONS =\" takes ALL only", exit_bad_character);
+      }
+      if (table.n_refl > 0) {
+        stop_at_line(line, "\"REFLECTIONS = ALL\" must stand before the first reflection line",
+                     exit_bad_character);
+      }
+      return;
+    case extended_keyword::wavelength:
+      if (const std::optional<wavelength_values> given = wavelength_values_of(value)) {
+        settings.n_wavelength_values = static_cast<std::int32_t>(given->count);
+        settings.wavelength = given->values;
+        return;
+      }
+      stop_at_line(line,
+                   "\"WAVELENGTH =\" takes one wavelength in angstrom above 0, or two and the "
+                   "intensity ratio of the second line to the first (WAVELENGTH = 1.540598 "
+                   "1.544426 0.5)",
+                   exit_bad_character);
+    case extended_keyword::components:
+      if (!is_all_value(value)) {
+        stop_at_line(line, "\"COMPONENTS =\" takes ALL only", exit_bad_character);
+      }
+      settings.all_components = true;
+      return;
+  }
+}
+
+// Whether the line makes the list extended: "REFLECTIONS = ALL" before the first reflection
+// line. The legacy rules stop the run at every such line but one, which they read as a
+// BACK_FILE line ("REFLECTIONS = ALL ! back_file"), and that one keeps its meaning.
+bool starts_extended_list(const prepared_line& line, const extended_line& found, line_kind kind,
+                          const reflection_table& table) {
+  if (found.keyword != extended_keyword::reflections || kind == line_kind::back_file) return false;
+  if (!is_all_value(std::string_view(line.upper).substr(found.value_start))) return false;
+  if (table.n_refl == 0) return true;
+  // After the fiftieth reflection line it ends the reading, as any reflection line does.
+  if (kind == line_kind::reflection && table.n_refl == max_reflections) return false;
+  if (kind != line_kind::reflection) return false;
+  stop_at_line(line, "\"REFLECTIONS = ALL\" must stand before the first reflection line",
+               exit_bad_character);
+}
+
+// A WAVELENGTH or COMPONENTS line in a list that is not extended, where the legacy rules read
+// it as a reflection line and stop at its first word: the same stop, with its reason. (A
+// REFLECTIONS line that is not of its exact form keeps the legacy stop and its message.)
+void refuse_extended_line_in_legacy_list(const prepared_line& line, const extended_line& found) {
+  if (found.keyword == extended_keyword::reflections) return;
+  const std::string_view word =
+      found.keyword == extended_keyword::wavelength ? "WAVELENGTH" : "COMPONENTS";
+  stop_at_line(line,
+               "a " + std::string(word) +
+                   " line is read only in an extended list, after a line \"REFLECTIONS = ALL\"",
+               exit_bad_character);
+}
+
+// A reflection line of an extended list: its four numbers and its label, in a table that grows
+// as far as max_extended_reflections.
+void read_labelled_reflection_line(const prepared_line& line, const run_settings& settings,
+                                   reflection_table& table, warnings& notices) {
+  if (table.n_refl == max_extended_reflections) {
+    stop_at_line(line, "more than " + std::to_string(max_extended_reflections) +
+                           " reflection lines: a list holds at most " +
+                           std::to_string(max_extended_reflections));
+  }
+  const auto k = static_cast<std::size_t>(table.n_refl);
+  if (k == table.rows.size()) {
+    table.rows.resize(std::min(2 * k, static_cast<std::size_t>(max_extended_reflections)));
+  }
+  ++table.n_refl;
+  const std::size_t end = read_reflection_line(line, settings, table.rows[k]);
+  reflection_label label = label_of(std::string_view(line.typed).substr(end));
+  if (label.cut) {
+    notices.add(line.source, line.number,
+                "the label is longer than " + std::to_string(max_label_length) +
+                    " characters: the rest is not kept");
+  }
+  table.labels.push_back(std::move(label.text));
+}
+
 }  // namespace
 
 void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_settings& settings,
@@ -258,11 +354,26 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
       refuse_long_line({source, file.line_number(), trimmed(raw), 0});
     }
     const prepared_line line = prepare(raw, source, file.line_number());
-    const line_kind kind = kind_of(line.upper);
+    const std::optional<extended_line> extended_keyword_line = extended_line_of(line.upper);
+    if (extended_keyword_line && settings.extended) {
+      warn_if_cut(line, line_kind::reflection, file, notices);
+      read_extended_line(line, *extended_keyword_line, settings, table);
+      continue;
+    }
+    const line_kind kind = kind_of(line.upper, settings.extended);
+    if (extended_keyword_line && starts_extended_list(line, *extended_keyword_line, kind, table)) {
+      warn_if_cut(line, line_kind::reflection, file, notices);
+      settings.extended = true;
+      table.labels.reserve(static_cast<std::size_t>(max_reflections));
+      continue;
+    }
     // The first reflection line beyond the table's capacity ends the reading.
-    if (kind == line_kind::reflection && table.n_refl == max_reflections) {
+    if (kind == line_kind::reflection && table.n_refl == max_reflections && !settings.extended) {
       warn_of_unread_lines(file, line, notices);
       return;
+    }
+    if (kind == line_kind::reflection && extended_keyword_line) {
+      refuse_extended_line_in_legacy_list(line, *extended_keyword_line);
     }
     warn_if_cut(line, kind, file, notices);
     warn_if_without_equals(line, kind, notices);
@@ -291,7 +402,12 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
         read_nprof_line(line, settings);
         break;
       case line_kind::reflection:
-        read_reflection_line(line, settings, table.rows[static_cast<std::size_t>(table.n_refl++)]);
+        if (settings.extended) {
+          read_labelled_reflection_line(line, settings, table, notices);
+        } else {
+          read_reflection_line(line, settings,
+                               table.rows[static_cast<std::size_t>(table.n_refl++)]);
+        }
         break;
     }
   }

@@ -14,9 +14,13 @@ void warn_of_leftover_per_reflection_files(std::string_view output_name, std::in
   std::int32_t first = 0;
   std::int32_t last = 0;
   std::int32_t count = 0;
-  // No run writes more per-reflection files than the table has rows.
-  for (std::int32_t j = written + 1; j <= max_reflections; ++j) {
-    if (!file_exists(per_reflection_name(output_name, j))) continue;
+  // Up to the fiftieth every name is looked at; beyond it, where only extended lists write,
+  // the names are looked at as long as they follow one another.
+  for (std::int32_t j = written + 1; j <= max_extended_reflections; ++j) {
+    if (!file_exists(per_reflection_name(output_name, j))) {
+      if (j > max_reflections) break;
+      continue;
+    }
     if (first == 0) first = j;
     last = j;
     ++count;

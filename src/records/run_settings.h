@@ -4,15 +4,23 @@
 // reference to every phase; nothing outlives the run.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/fixed_text.h"
 
 namespace tamrix {
 
+// A list reads at most max_reflections reflection lines, unless it is an extended list (its
+// "REFLECTIONS = ALL" line before the first reflection line): then every one, up to
+// max_extended_reflections.
 inline constexpr int max_reflections = 50;
+inline constexpr int max_extended_reflections = 1'000'000;
+// The characters of a reflection's label that are kept (extended lists only).
+inline constexpr std::size_t max_label_length = 40;
 inline constexpr int max_background_points = 500;
 inline constexpr int max_back_coeff = 6;
 
@@ -45,6 +53,13 @@ struct run_settings {
   std::int32_t back_type = back_type_none;  // a back_type_ code
   std::int32_t n_back_coeff = 0;
   std::array<float, max_back_coeff> back_coeff{};  // constant term first
+  // What an extended list adds ("REFLECTIONS = ALL", "WAVELENGTH = ...", "COMPONENTS = ALL").
+  bool extended = false;        // every reflection line is read, with its label
+  bool all_components = false;  // the per-reflection files are written above 50 reflections
+  // The radiation in angstrom: one wavelength, or two and the intensity ratio of the second
+  // line to the first; n_wavelength_values is 0 (none given), 1 or 3.
+  std::int32_t n_wavelength_values = 0;
+  std::array<double, 3> wavelength{};
 };
 
 struct reflection {
@@ -56,9 +71,19 @@ struct reflection {
   float fwhm_l = 0.0f;
 };
 
+// Rows 0 .. n_refl - 1 are valid, in file order; rows beyond hold zeros. The table holds 50
+// rows from the start and grows only while an extended list is read.
 struct reflection_table {
-  std::array<reflection, max_reflections> rows{};  // rows 0 .. n_refl-1 are valid, file order
+  std::vector<reflection> rows = std::vector<reflection>(max_reflections);
   std::int32_t n_refl = 0;
+  // Each row's label, without its "!"; empty when the line gave none. Filled for extended lists
+  // only (then one per row), so a legacy table holds none.
+  std::vector<std::string> labels;
+
+  [[nodiscard]] std::string_view label(std::int32_t row) const {
+    const auto k = static_cast<std::size_t>(row);
+    return k < labels.size() ? std::string_view(labels[k]) : std::string_view{};
+  }
 };
 
 struct background_point_table {

@@ -119,6 +119,18 @@ void check_run(const run_settings& settings, bool run_ok, console& con) {
   if (!run_ok) stop_with_stop_lines(con, diagnostic);
 }
 
+// Above fifty reflections the per-reflection files are written only on request: say what was
+// left out and how to ask for it.
+void warn_of_unwritten_per_reflection_files(const run_settings& settings,
+                                            const reflection_table& table, warnings& notices) {
+  if (table.n_refl <= 1 || writes_per_reflection_files(settings, table)) return;
+  const std::string n = std::to_string(table.n_refl);
+  notices.add(trimmed(settings.input_name), 0,
+              "the " + n + " per-reflection files of its " + n +
+                  " reflections are not written; a line \"COMPONENTS = ALL\" in the list asks "
+                  "for them");
+}
+
 // Standard output is itself an output file (a name linked to /dev/stdout): the console then
 // follows the file's bytes, as it always has, instead of going before them.
 bool console_is_an_output(int out_fd, const run_files& files) {
@@ -177,9 +189,10 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   }
   if (state.table.n_refl > 1) ecriture_liste_trace(settings, state.table, state.files, guard);
   check_run(settings, run_ok, con);
-  warn_of_leftover_per_reflection_files(trimmed(settings.output_name),
-                                        state.table.n_refl > 1 ? state.table.n_refl : 0,
-                                        state.notices);
+  warn_of_unwritten_per_reflection_files(settings, state.table, state.notices);
+  warn_of_leftover_per_reflection_files(
+      trimmed(settings.output_name), static_cast<std::int32_t>(state.files.per_reflection.size()),
+      state.notices);
   warn_of_narrow_peaks(trimmed(settings.input_name), settings, state.table, state.notices);
 
   settings.npts = calcul_npts(settings.tth_min, settings.tth_max, settings.step);

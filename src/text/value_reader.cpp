@@ -252,13 +252,13 @@ class list_reader {
   list_reader(std::string_view text, const read_place& where, std::span<const value_item> items)
       : text_(text), where_(where), items_(items) {}
 
-  void read() {
+  std::size_t read() {
     std::size_t item = 0;
     while (item < items_.size()) {
       skip_blanks();
       if (pos_ == text_.size()) fail(end_column(), {problem::end_of_text, kind_of(items_[item])});
       // A slash ends the list; the items not yet read keep what they held.
-      if (text_[pos_] == '/') return;
+      if (text_[pos_] == '/') return pos_;
       // A comma with no value before it is a null value: the item keeps what it held.
       if (text_[pos_] == ',') {
         ++pos_;
@@ -268,6 +268,7 @@ class list_reader {
       item += read_group(item);
       skip_separator_after_value();
     }
+    return pos_;
   }
 
  private:
@@ -423,9 +424,9 @@ std::string caret_lead(std::string_view line_text, int column) {
 
 }  // namespace
 
-void read_values(std::string_view text, const read_place& where,
-                 std::span<const value_item> items) {
-  list_reader(text, where, items).read();
+std::size_t read_values(std::string_view text, const read_place& where,
+                        std::span<const value_item> items) {
+  return list_reader(text, where, items).read();
 }
 
 void refuse_long_line(const read_place& where) {

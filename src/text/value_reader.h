@@ -16,6 +16,7 @@
 // ending before every item has a value, or a number too large for its type: exit_bad_value.
 // Values stored before the problem stay stored.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,7 +36,10 @@ struct read_place {
 // One item to read into. A text item is filled to its current length.
 using value_item = std::variant<float*, std::int32_t*, std::string*>;
 
-void read_values(std::string_view text, const read_place& where, std::span<const value_item> items);
+// Returns where the reading ended in `text`: after the last value and the blanks (and the one
+// comma) that follow it, or at the slash that ended the list.
+std::size_t read_values(std::string_view text, const read_place& where,
+                        std::span<const value_item> items);
 
 // Stops the run (exit_bad_value) at a line longer than 1 MiB (the line reader's
 // read_result::too_long): no line of a real input file is, and reading on could last for ever.

@@ -314,6 +314,40 @@ TEST(special_position, written_to_three_decimals_is_the_exact_position) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Cells written coarser than their group's symmetry are fitted to it.
+
+// b = a + 0.00007, a written to four decimals (0.0002), b to five (0.00002): the fitted a = b
+// weights each a^2 by 1 / (2 a precision)^2.
+TEST(coarse_cell, lengths_are_fitted_within_their_digits_each_weighted_by_its_precision) {
+  const std::string cif = "data_rutile\n_cell_length_a 4.5937\n_cell_length_b 4.59377\n"
+                          "_cell_length_c 2.9587\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+                          "_cell_angle_gamma 90\n_space_group_name_H-M_alt 'P 42/m n m'\n" +
+                          site_loop_header + "Ti1 Ti 0 0 0 0.0066\nO1 O 0.3048 0.3048 0 0.007\n";
+  const double w_a = 1 / std::pow(2 * 4.5937 * 0.0002, 2);
+  const double w_b = 1 / std::pow(2 * 4.59377 * 0.00002, 2);
+  const double a = std::sqrt((w_a * 4.5937 * 4.5937 + w_b * 4.59377 * 4.59377) / (w_a + w_b));
+  const auto cell = crystal::from_cif_text(cif, "coarse.cif").summary().cell;
+  EXPECT_NEAR(cell[0], a, 1e-12);
+  EXPECT_NEAR(cell[1], a, 1e-12);
+  EXPECT_EQ(cell[2], 2.9587);
+  EXPECT_EQ(cell[3], 90.0);
+  EXPECT_EQ(cell[5], 90.0);
+}
+
+TEST(coarse_cell, a_hexagonal_angle_written_119_999_is_120) {
+  const std::string cif = "data_quartz\n_cell_length_a 4.9134\n_cell_length_b 4.9134\n"
+                          "_cell_length_c 5.4052\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+                          "_cell_angle_gamma 119.999\n_space_group_name_H-M_alt 'P 32 2 1'\n" +
+                          quartz_sites({0, 0, 0});
+  const auto cell = crystal::from_cif_text(cif, "coarse.cif").summary().cell;
+  EXPECT_EQ(cell[3], 90.0);
+  EXPECT_EQ(cell[4], 90.0);
+  EXPECT_EQ(cell[5], 120.0);
+  EXPECT_NEAR(cell[0], 4.9134, 2e-4);
+  EXPECT_EQ(cell[0], cell[1]);
+}
+
+// ---------------------------------------------------------------------------------------------
 // What the reader says on standard error.
 
 struct warning_case {

@@ -344,13 +344,32 @@ const std::vector<bad_case> bad_cases = {
      4,
      "@:8: the symmetry operators of _space_group_symop_operation_xyz are not a group: the "
      "product of -x,y,z and x,-y,z, -x,-y,z, is missing"},
+    // The cubic metric nearest to 5.0, 6.0, 5.0 (each a^2 weighted by 1 / (2 a 0.2)^2) has
+    // a = 5.276: b is 0.72 off, more than its one decimal allows.
     {"cell of the wrong symmetry",
-     "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 5\n_cell_angle_alpha 90\n"
-     "_cell_angle_beta 90\n_cell_angle_gamma 90\n_space_group_name_H-M_alt 'F d -3 m'\n" +
+     "data_x\n_cell_length_a 5.0\n_cell_length_b 6.0\n_cell_length_c 5.0\n_cell_angle_alpha 90\n"
+     "_cell_angle_beta 90\n_cell_angle_gamma 90\n_space_group_name_H-M_alt 'F d -3 m :1'\n" +
          silicon_atoms,
      {},
      4,
-     "@: the cell 5 6 5 90 90 90 does not have the symmetry of F d -3 m:1"},
+     "@:3: the cell does not have the symmetry of F d -3 m:1: _cell_length_b = 6.0 where the "
+     "symmetry makes it 5.27589 (off by 0.724107, more than the 0.2 its digits allow)"},
+    // Standard uncertainties, when given, are the precision: 0.0002 apart is twice 0.0001.
+    {"cell off by more than its standard uncertainty",
+     "data_x\n_cell_length_a 5.4310(1)\n_cell_length_b 5.4314(1)\n_cell_length_c 5.4310(1)\n"
+     "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+     "_space_group_name_H-M_alt 'F d -3 m :1'\n" +
+         silicon_atoms,
+     {},
+     4,
+     "@:3: the cell does not have the symmetry of F d -3 m:1: _cell_length_b = 5.4314(1) where "
+     "the symmetry makes it 5.43113 (off by 0.000266676, more than the 0.0001 its digits "
+     "allow)"},
+    {"unknown Hall symbol",
+     "data_x\n" + cubic_cell + "_space_group_name_Hall '-Q 4 2'\n" + silicon_atoms,
+     {},
+     4,
+     "@:8: unknown Hall symbol \"-Q 4 2\""},
     {"no atoms",
      "data_x\n" + cubic_cell + "_space_group_name_H-M_alt 'F d -3 m'\n",
      {},

@@ -41,6 +41,9 @@ struct list_options {
   bool all = false;
   bool legacy = false;  // the list of older readers: 50 lines, no keyword of the extended list
   double max_reflections = default_max_reflections;
+  bool anomalous = true;  // f' and f'' of the X-ray form factors (--no-anomalous: none)
+  bool neutron = false;   // neutrons: scattering lengths, no polarisation
+  std::string block;      // the CIF data block to read (empty: the first holding atoms)
   bool help = false;
   bool version = false;
 };

@@ -138,7 +138,7 @@ cif::Block& structure_block(cif::Document& document, const cif_source& source,
   if (!reading.block.empty()) {
     std::string names;
     for (cif::Block& block : document.blocks) {
-      if (gemmi::iequal(block.name, reading.block)) return block;
+      if (gemmi::to_lower(block.name) == gemmi::to_lower(reading.block)) return block;
       names += (names.empty() ? "" : ", ") + block.name;
     }
     source.stop(exit_status::bad_structure, 0,

@@ -53,6 +53,14 @@ std::string extended_keywords(const list_options& options) {
   return text + "\n";
 }
 
+std::string scattering_text(const list_options& options) {
+  if (options.neutron) return "! neutrons: bound coherent scattering lengths, Lorentz factor only\n";
+  if (!options.anomalous) return "! X-rays: form factors of the neutral atoms, no anomalous dispersion\n";
+  return format("! X-rays: form factors of the neutral atoms with f', f'' at %.6f A "
+                "(Cromer-Liberman)\n",
+                options.radiation.front().wavelength);
+}
+
 std::string header(const crystal_summary& crystal, const list_options& options) {
   const auto& c = crystal.cell;
   std::string text = options.legacy ? "" : extended_keywords(options);
@@ -65,7 +73,7 @@ std::string header(const crystal_summary& crystal, const list_options& options) 
   text += format("! intensity = m |F|^2 Lp, strongest = %g", options.scale);
   if (options.monochromator_tth != 0.0)
     text += format(", monochromator at 2theta = %g deg", options.monochromator_tth);
-  text += "\n" + width_text(options.widths);
+  text += "\n" + scattering_text(options) + width_text(options.widths);
   text += "MIN  = " + keyword_number(options.tth_min) + "\nMAX  = " +
           keyword_number(options.tth_max) + "\nSTEP = " + keyword_number(options.step) + "\n";
   text += format("NPROF = %d\n", options.widths.voigt ? 7 : 5);

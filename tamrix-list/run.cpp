@@ -64,8 +64,10 @@ std::vector<hkl_reflection> candidate_reflections(const crystal& structure,
   const double d_max = options.tth_min > 0.0 ? longest / (2.0 * sin_half(options.tth_min))
                                              : std::numeric_limits<double>::infinity();
   check_reflection_count(structure.summary(), d_min, options);
-  std::vector<hkl_reflection> reflections = structure.reflections(
-      d_min, d_max, {}, [&](double fraction_done) { progress.report_search(fraction_done); });
+  std::vector<hkl_reflection> reflections =
+      structure.reflections(d_min, d_max, scattering_of(options), [&](double fraction_done) {
+        progress.report_search(fraction_done);
+      });
   if (reflections.empty() &&
       structure.reflections(d_min, std::numeric_limits<double>::infinity()).empty())
     stop_listing(exit_status::nothing_to_list,
@@ -106,7 +108,7 @@ tamrix_selection lines_to_write(std::vector<list_line> lines, const list_options
 
 void list_reflections(const list_options& options, const run_streams& streams) {
   const cif_file cif = read_cif_file(options.cif_path);
-  const crystal structure = crystal::from_cif_text(cif.text, options.cif_path);
+  const crystal structure = crystal::from_cif_text(cif.text, options.cif_path, {options.block});
   for (const std::string& warning : structure.summary().warnings) warn(streams.err, warning);
   progress_line progress(streams.err, streams.err_is_terminal);
   const std::vector<hkl_reflection> reflections =

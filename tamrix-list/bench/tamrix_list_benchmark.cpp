@@ -53,8 +53,8 @@ void BM_tamrix_list_whole_run(benchmark::State& state) {
     lines = static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n'));
     benchmark::DoNotOptimize(out);
   }
-  // An extended list: two keyword lines, five comment lines, MIN, MAX, STEP and NPROF.
-  state.counters["reflection_lines"] = static_cast<double>((lines - 11) / 2);
+  // An extended list: two keyword lines, six comment lines, MIN, MAX, STEP and NPROF.
+  state.counters["reflection_lines"] = static_cast<double>((lines - 12) / 2);
   std::filesystem::remove(cif);
 }
 BENCHMARK(BM_tamrix_list_whole_run)->Unit(benchmark::kMillisecond);

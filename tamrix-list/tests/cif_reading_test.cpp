@@ -313,6 +313,18 @@ TEST(special_position, written_to_three_decimals_is_the_exact_position) {
   }
 }
 
+const std::string silicon_sites = site_loop_header + "Si1 Si 0 0 0 0.006\n";
+const std::string cubic_5_43 = cell_text(5.43, 5.43, 5.43, 90, 90, 90);
+
+TEST(data_blocks, block_names_the_one_to_read) {
+  const std::string text = spinel_named("F d -3 m :2") + "data_si\n" + cubic_5_43 +
+                           "_space_group_name_H-M_alt 'F d -3 m:1'\n" + silicon_sites;
+  const crystal si = crystal::from_cif_text(text, "two.cif", {"SI"});
+  EXPECT_EQ(si.summary().block, "si");
+  EXPECT_EQ(si.summary().space_group, "F d -3 m:1");
+  EXPECT_TRUE(si.summary().warnings.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cells written coarser than their group's symmetry are fitted to it.
 
@@ -364,8 +376,6 @@ TEST_P(reading_warnings, name_the_file_the_line_and_what_was_decided) {
             GetParam().warnings);
 }
 
-const std::string silicon_sites = site_loop_header + "Si1 Si 0 0 0 0.006\n";
-const std::string cubic_5_43 = cell_text(5.43, 5.43, 5.43, 90, 90, 90);
 
 INSTANTIATE_TEST_SUITE_P(
     table, reading_warnings,
@@ -399,6 +409,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "0.015 Uiso\n",
                      {"w.cif:17: atom site Na1 is marked anisotropic but has no "
                       "_atom_site_aniso_ row: its isotropic U = 0.02 A^2 is used"}},
+        warning_case{"several_structures",
+                     "data_notes\n_journal_year 2026\n" + spinel_named("F d -3 m :2") +
+                         "data_other\n" + cubic_5_43 + "_space_group_name_H-M_alt 'F d -3 m:1'\n" +
+                         silicon_sites,
+                     {"w.cif: data block spinel read; the file holds more structures (other): "
+                      "--block NAME reads another"}},
         // The file's multiplicity says the six images are six atoms: no word about them.
         warning_case{"split_site_with_its_multiplicity_stated",
                      "data_nacl\n" + cubic_5_43 + "_space_group_name_H-M_alt 'F m -3 m'\n" +

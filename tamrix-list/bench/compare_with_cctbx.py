@@ -7,7 +7,8 @@ package installs itself:
     apt-get install -y python3-cctbx
     /usr/bin/python3 tamrix-list/bench/compare_with_cctbx.py [build/dev/bin/tamrix-list]
 
-For each structure it writes a CIF, lets tamrix-list list every reflection from 10 to 150
+For each structure (rutile also with anisotropic U, whose ellipsoid each symmetry image turns)
+it writes a CIF, lets tamrix-list list every reflection from 10 to 150
 degrees 2theta with Cu Ka1, and computes the same reflections with cctbx: d, multiplicity and
 m |F|^2 Lp, with |F|^2 the mean of |F(h)|^2 and |F(-h)|^2, scaled as tamrix-list scales them
 (strongest line 1000). Form factors are International Tables 1992 in both (cctbx's "it1992").
@@ -23,6 +24,7 @@ Agreement found on 2026-12-16 (tamrix-list of that day, cctbx 2022.9 of Debian 1
 
   structure                lines  d max rel  m equal  I max diff (of 1000)
   rutile                      45    1.2e-07      all  2.1e-04
+  rutile, anisotropic U       45    1.2e-07      all  2.1e-04
   spinel origin 2             39    1.2e-07      all  1.6e-04
   quartz P 32 2 1            103    1.1e-07      all  4.9e-05
   zincite, CL f', f''         27    1.1e-07      all  1.2e-04
@@ -41,7 +43,7 @@ import subprocess
 import sys
 import tempfile
 
-from cctbx import crystal, miller, xray
+from cctbx import adptbx, crystal, miller, xray
 from cctbx.array_family import flex
 from cctbx.eltbx import sasaki
 
@@ -54,6 +56,10 @@ STRUCTURES = [
     # name, symbol for cctbx, symbol in the CIF, cell, [(label, element, x, y, z, u_iso)], anomalous
     ("rutile", "P 42/m n m", "P 42/m n m", (4.5937, 4.5937, 2.9587, 90, 90, 90),
      [("Ti1", "Ti", 0, 0, 0, 0.0066), ("O1", "O", 0.3048, 0.3048, 0, 0.0070)], None),
+    # U_11 U_22 U_33 U_12 U_13 U_23: each symmetry image carries its own rotated ellipsoid.
+    ("rutile, anisotropic U", "P 42/m n m", "P 42/m n m", (4.5937, 4.5937, 2.9587, 90, 90, 90),
+     [("Ti1", "Ti", 0, 0, 0, (0.0067, 0.0067, 0.0043, 0.0002, 0, 0)),
+      ("O1", "O", 0.3048, 0.3048, 0, (0.0062, 0.0062, 0.0044, -0.0021, 0, 0))], None),
     ("spinel origin 2", "F d -3 m :2", "F d -3 m", (8.0832, 8.0832, 8.0832, 90, 90, 90),
      [("Mg1", "Mg", 0.125, 0.125, 0.125, 0.006), ("Al1", "Al", 0.5, 0.5, 0.5, 0.005),
       ("O1", "O", 0.2624, 0.2624, 0.2624, 0.007)], None),
@@ -77,7 +83,14 @@ def cif_text(cif_symbol, cell, sites):
     text += ("loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
              "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n")
     for label, element, x, y, z, u in sites:
-        text += "%s %s %.15g %.15g %.15g %.6g\n" % (label, element, x, y, z, u)
+        u_iso = sum(u[:3]) / 3 if isinstance(u, tuple) else u
+        text += "%s %s %.15g %.15g %.15g %.6g\n" % (label, element, x, y, z, u_iso)
+    aniso = [(label, u) for label, _, _, _, _, u in sites if isinstance(u, tuple)]
+    if aniso:
+        text += "loop_\n_atom_site_aniso_label\n" + "".join(
+            "_atom_site_aniso_U_%s\n" % ij for ij in ("11", "22", "33", "12", "13", "23"))
+        for label, u in aniso:
+            text += label + "".join(" %.6g" % value for value in u) + "\n"
     return text
 
 
@@ -108,6 +121,8 @@ def cctbx_intensities(symbol, cell, sites, anomalous, lines):
     symmetry = crystal.symmetry(unit_cell=cell, space_group_symbol=symbol)
     scatterers = flex.xray_scatterer()
     for label, element, x, y, z, u in sites:
+        if isinstance(u, tuple):
+            u = adptbx.u_cif_as_u_star(symmetry.unit_cell(), u)
         scatterer = xray.scatterer(label=label, site=(x, y, z), u=u, scattering_type=element)
         if anomalous == "cromer-liberman":
             scatterer.fp, scatterer.fdp = CROMER_LIBERMAN[element]

@@ -20,6 +20,7 @@ minutes (xrayutilities computes each peak by convolution).
 import argparse
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -33,10 +34,17 @@ TTH_MIN, TTH_MAX, STEP = 2.0, 170.0, 0.01
 U, V, W, ETA = 0.004, -0.002, 0.003, 0.5  # tamrix-list's default widths
 
 
+def children_cpu():
+    """The processor time of the finished child processes, user and system."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def run_tamrix(cif, work):
-    """tamrix-list and tamrix; the wall time of both."""
+    """tamrix-list and tamrix; the wall and processor time of both."""
     listing = os.path.join(work, "list.txt")
     pattern = os.path.join(work, "tamrix.xy")
+    cpu = children_cpu()
     start = time.perf_counter()
     subprocess.run([os.path.join(BIN, "tamrix-list"), cif, "--lambda", "CuKa1", "--range",
                     f"{TTH_MIN:g}:{TTH_MAX:g}", "--step", f"{STEP:g}", "--all", "-o", listing],
@@ -52,7 +60,7 @@ def run_tamrix(cif, work):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     total = time.perf_counter() - start
     lines = sum(1 for line in text.splitlines() if line.strip()[:1].isdigit())
-    return {"total": total, "reflections": lines}
+    return {"total": total, "cpu": children_cpu() - cpu, "reflections": lines}
 
 
 def grid():
@@ -120,12 +128,14 @@ def xrayutilities_way(cif, out):
 
 
 def in_own_process(way, cif, out):
+    cpu = children_cpu()
     start = time.perf_counter()
     result = subprocess.run([sys.executable, os.path.abspath(__file__), "--way", way, cif, out],
                             check=True, capture_output=True, text=True)
     total = time.perf_counter() - start
     report = json.loads(result.stdout.strip().splitlines()[-1])
     report["total"] = total
+    report["cpu"] = children_cpu() - cpu
     return report
 
 
@@ -145,24 +155,29 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         tamrix = [run_tamrix(args.cif, work) for _ in range(args.runs)]
         t_tamrix = statistics.median(r["total"] for r in tamrix)
-        print(f"tamrix-list + tamrix: {tamrix[0]['reflections']} reflections, "
-              f"median of {args.runs}: {t_tamrix:.3f} s")
+        c_tamrix = statistics.median(r["cpu"] for r in tamrix)
+        print(f"tamrix-list + tamrix: {tamrix[0]['reflections']} reflections, median of "
+              f"{args.runs}: {t_tamrix:.3f} s wall, {c_tamrix:.3f} s processor")
         pymatgen = [in_own_process("pymatgen", args.cif, os.path.join(work, "pymatgen.xy"))
                     for _ in range(args.runs)]
         t_pymatgen = statistics.median(r["total"] for r in pymatgen)
+        c_pymatgen = statistics.median(r["cpu"] for r in pymatgen)
         t_pymatgen_work = statistics.median(r["total"] - r["imports"] for r in pymatgen)
         p = pymatgen[0]
         print(f"pymatgen + numpy: {p['reflections']} lines, median of {args.runs}: "
-              f"{t_pymatgen:.3f} s ({t_pymatgen_work:.3f} s without the imports; line list "
-              f"{p['line_list']:.3f} s, profiles {p['profiles']:.3f} s): "
-              f"{t_pymatgen / t_tamrix:.0f} times tamrix "
-              f"({t_pymatgen_work / t_tamrix:.0f} without the imports)")
+              f"{t_pymatgen:.3f} s wall, {c_pymatgen:.3f} s processor ({t_pymatgen_work:.3f} s "
+              f"wall without the imports; line list {p['line_list']:.3f} s, profiles "
+              f"{p['profiles']:.3f} s): {t_pymatgen / t_tamrix:.0f} times tamrix's wall time "
+              f"({t_pymatgen_work / t_tamrix:.0f} without the imports), "
+              f"{c_pymatgen / c_tamrix:.0f} times its processor time")
         if not args.skip_xrayutilities:
             x = in_own_process("xrayutilities", args.cif, os.path.join(work, "xrayutilities.xy"))
-            print(f"xrayutilities: one run: {x['total']:.3f} s ({x['total'] - x['imports']:.3f} s "
-                  f"without the imports; model {x['model']:.3f} s, simulate {x['simulate']:.3f} "
-                  f"s): {x['total'] / t_tamrix:.0f} times tamrix "
-                  f"({(x['total'] - x['imports']) / t_tamrix:.0f} without the imports)")
+            print(f"xrayutilities: one run: {x['total']:.3f} s wall, {x['cpu']:.3f} s processor "
+                  f"({x['total'] - x['imports']:.3f} s wall without the imports; model "
+                  f"{x['model']:.3f} s, simulate {x['simulate']:.3f} s): "
+                  f"{x['total'] / t_tamrix:.0f} times tamrix's wall time "
+                  f"({(x['total'] - x['imports']) / t_tamrix:.0f} without the imports), "
+                  f"{x['cpu'] / c_tamrix:.0f} times its processor time")
 
 
 if __name__ == "__main__":

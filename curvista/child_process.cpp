@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace curvista {
@@ -284,6 +286,32 @@ run_outcome started_program::finish() {
   }
   outcome.ran = wait_for(pid, outcome);
   return outcome;
+}
+
+std::optional<run_outcome> started_program::finish_unless(const std::function<bool()>& is_ready) {
+  state_->input.close_write();
+  state_->blocker.reset();
+  if (state_->pid < 0) return finish();
+  for (;;) {
+    int status = 0;
+    const pid_t waited = ::waitpid(state_->pid, &status, WNOHANG);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited < 0) return finish();  // says why it cannot be waited for
+    if (waited == state_->pid) {
+      state_->pid = -1;
+      run_outcome outcome;
+      outcome.problem = problem_;
+      outcome.ran = true;
+      if (WIFSIGNALED(status)) outcome.signal_number = WTERMSIG(status);
+      if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
+      return outcome;
+    }
+    if (is_ready()) {
+      state_->pid = -1;
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 run_outcome run_and_wait(const std::string& program, const std::vector<std::string>& args,

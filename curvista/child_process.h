@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,11 @@ class started_program {
   // Closes its input, reads the captured output and waits for it. A captured output is read
   // only then: keep such exchanges short.
   run_outcome finish();
+
+  // Closes its input and waits until it ends or `is_ready()`, asked every 20 ms, says that what
+  // we wait for has happened. Nothing when that came first: it is then left running (a window's
+  // gnuplot, which stays to redraw its window as it is zoomed), never waited for.
+  std::optional<run_outcome> finish_unless(const std::function<bool()>& is_ready);
 
   // Its process id while it runs and has not been waited for; -1 otherwise.
   pid_t pid() const;

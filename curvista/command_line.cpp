@@ -50,9 +50,14 @@ enum option_code : int {
   title_code,
   diff_code,
   size_code,
+  // The picture's layout.
+  key_code,
+  font_code,
+  linewidth_code,
+  hkl_code,
 };
 
-const std::array<option, 13> long_options = {{
+const std::array<option, 17> long_options = {{
     {"png", required_argument, nullptr, png_code},
     {"output", required_argument, nullptr, 'o'},
     {"no-ticks", no_argument, nullptr, no_ticks_code},
@@ -63,6 +68,10 @@ const std::array<option, 13> long_options = {{
     {"title", required_argument, nullptr, title_code},
     {"diff", no_argument, nullptr, diff_code},
     {"size", required_argument, nullptr, size_code},
+    {"key", required_argument, nullptr, key_code},
+    {"font", required_argument, nullptr, font_code},
+    {"linewidth", required_argument, nullptr, linewidth_code},
+    {"hkl", required_argument, nullptr, hkl_code},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version_code},
     {nullptr, 0, nullptr, 0},
@@ -97,14 +106,6 @@ std::optional<double> parse_finite(std::string_view text) {
   if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
     return std::nullopt;
   }
-  return value;
-}
-
-std::optional<int> parse_size_number(std::string_view text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
   return value;
 }
 
@@ -158,19 +159,109 @@ std::string take_x_quantity(std::string_view value, option_scan& scan) {
   return {};
 }
 
+// ---- the picture's layout: --size, --key, --font, --linewidth, --hkl ----
+
+constexpr double pixels_per_inch = 100.0;  // a PDF page is width / 100 by height / 100 inches
+constexpr double points_per_inch = 72.0;
+constexpr double max_line_width = 10.0;
+constexpr double min_font_size = 4.0;
+constexpr double max_font_size = 72.0;
+constexpr std::size_t max_hkl_labels = 1000;
+
+// One side of --size in pixels: a number of pixels, or of inches ("3.5in") or points ("252pt"),
+// rounded to whole pixels.
+std::optional<int> parse_size_side(std::string_view text) {
+  double per_unit = 1.0;
+  if (text.ends_with("in")) {
+    per_unit = pixels_per_inch;
+    text.remove_suffix(2);
+  } else if (text.ends_with("pt")) {
+    per_unit = pixels_per_inch / points_per_inch;
+    text.remove_suffix(2);
+  }
+  const auto value = parse_finite(text);
+  if (!value || !(*value > 0.0)) return std::nullopt;
+  const double pixels = std::round(*value * per_unit);
+  if (pixels < min_size || pixels > max_size) return std::nullopt;
+  return static_cast<int>(pixels);
+}
+
 std::string take_size(std::string_view value, option_scan& scan) {
   const std::size_t by = value.find('x');
-  const std::string problem = "--size needs WxH, two whole numbers of pixels from " +
-                              std::to_string(min_size) + " to " + std::to_string(max_size);
+  const std::string problem = "--size needs WxH, each in pixels from " + std::to_string(min_size) +
+                              " to " + std::to_string(max_size) +
+                              ", or in inches or points (3.5inx2.5in, 252x180pt)";
   if (by == std::string_view::npos) return problem;
-  const auto width = parse_size_number(value.substr(0, by));
-  const auto height = parse_size_number(value.substr(by + 1));
-  const auto fits = [](const std::optional<int>& n) {
-    return n && *n >= min_size && *n <= max_size;
-  };
-  if (!fits(width) || !fits(height)) return problem;
+  std::string_view width_text = value.substr(0, by);
+  std::string_view height_text = value.substr(by + 1);
+  // A unit written once, after the height, holds for both: "252x180pt".
+  std::string unit;
+  if (height_text.ends_with("in") || height_text.ends_with("pt")) {
+    unit = std::string(height_text.substr(height_text.size() - 2));
+  }
+  std::string width_with_unit(width_text);
+  if (!unit.empty() && !width_text.ends_with("in") && !width_text.ends_with("pt")) {
+    width_with_unit += unit;
+  }
+  const auto width = parse_size_side(width_with_unit);
+  const auto height = parse_size_side(height_text);
+  if (!width || !height) return problem;
   scan.options.width = *width;
   scan.options.height = *height;
+  return {};
+}
+
+std::string take_key(std::string_view value, option_scan& scan) {
+  if (value == "outside")
+    scan.options.key = key_place::outside;
+  else if (value == "inside")
+    scan.options.key = key_place::inside;
+  else if (value == "below")
+    scan.options.key = key_place::below;
+  else if (value == "off")
+    scan.options.key = key_place::off;
+  else
+    return "--key needs outside, inside, below or off";
+  return {};
+}
+
+// FAMILY, FAMILY,SIZE or ,SIZE. The family reaches gnuplot inside a quoted string; a comma or a
+// control character in it would change what the terminal reads, so both are refused.
+std::string take_font(std::string_view value, option_scan& scan) {
+  const std::string problem = "--font needs FAMILY[,SIZE], a font name and a size in points from 4 "
+                              "to 72";
+  const std::size_t comma = value.find(',');
+  const std::string_view family = value.substr(0, comma);
+  for (const char c : family) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return problem;
+  }
+  if (comma != std::string_view::npos) {
+    const auto size = parse_finite(value.substr(comma + 1));
+    if (!size || *size < min_font_size || *size > max_font_size) return problem;
+    scan.options.font_size = *size;
+  }
+  if (family.empty() && comma == std::string_view::npos) return problem;
+  scan.options.font_family = std::string(family);
+  return {};
+}
+
+std::string take_line_width(std::string_view value, option_scan& scan) {
+  const auto width = parse_finite(value);
+  if (!width || !(*width > 0.0) || *width > max_line_width) {
+    return "--linewidth needs a factor above 0, at most 10";
+  }
+  scan.options.line_width = *width;
+  return {};
+}
+
+std::string take_hkl(std::string_view value, option_scan& scan) {
+  std::size_t count = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, count);
+  if (value.empty() || error != std::errc{} || stop != end || count > max_hkl_labels) {
+    return "--hkl needs a whole number of reflections from 0 to 1000";
+  }
+  scan.options.hkl_labels = count;
   return {};
 }
 
@@ -216,6 +307,14 @@ std::string take_option(int code, const char* value, option_scan& scan) {
       return {};
     case size_code:
       return take_size(value, scan);
+    case key_code:
+      return take_key(value, scan);
+    case font_code:
+      return take_font(value, scan);
+    case linewidth_code:
+      return take_line_width(value, scan);
+    case hkl_code:
+      return take_hkl(value, scan);
     case 'h':
       scan.wants_help = true;
       return {};
@@ -315,7 +414,8 @@ std::string usage_text() {
          "  -o, --output FILE  write FILE, a .png, .svg or .pdf picture\n"
          "  --png FILE         write the PNG picture FILE\n"
          "  --size WxH         picture size in pixels (default 1000x600; a PDF: W/100 by H/100 "
-         "in)\n"
+         "in),\n"
+         "                     or in inches or points: 3.5inx2.5in, 252x180pt\n"
          "  --title TEXT       title of the picture (default: the first file's name)\n"
          "  --range LO:HI      x axis from LO to HI, in its unit (default: the data's range)\n"
          "  --x 2theta|d|q     x axis: 2theta in degrees, d in angstrom or Q in 1/angstrom\n"
@@ -323,7 +423,11 @@ std::string usage_text() {
          "                     MoKa1, AgKa1, CrKa1, FeKa1\n"
          "  --y linear|sqrt|log  intensity scale (log shows values <= 0 at the bottom)\n"
          "  --no-ticks         no marks at the reflections of the files' headers\n"
-         "  --diff             the first file minus the second in a strip under the plot\n";
+         "  --diff             the first file minus the second in a strip under the plot\n"
+         "  --key outside|inside|below|off  where the key stands (default outside)\n"
+         "  --font FAMILY[,SIZE]  font and size in points (default: sized to the picture)\n"
+         "  --linewidth W      every line W times as wide\n"
+         "  --hkl N            label the marks of the N strongest reflections\n";
 }
 
 std::optional<double> parse_wavelength(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: `curvista [OPTION]... FILE...` or `curvista [OPTION]... LIST 1`.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,9 @@ enum class command { plot, show_help, show_version, bad_usage };
 enum class y_scale { linear, sqrt, log };
 enum class x_quantity { two_theta, d, q };
 enum class output_format { png, svg, pdf };
+
+// Where the key stands: right of the plot, in its top right corner, under it, or nowhere.
+enum class key_place { outside, inside, below, off };
 
 struct axis_limits {
   double low = 0.0;
@@ -34,6 +38,12 @@ struct plot_options {
   bool difference = false;  // --diff: the first file minus the second, in a strip
   int width = 1000;         // --size, in pixels (a PDF page: hundredths of an inch)
   int height = 600;
+  // The picture's layout: --key, --font, --linewidth and --hkl.
+  key_place key = key_place::outside;
+  std::string font_family;           // empty: the terminal's own
+  std::optional<double> font_size;   // in points; none: from the picture's size
+  double line_width = 1.0;           // a factor on every line's width
+  std::size_t hkl_labels = 0;        // label the marks of this many strongest reflections
 };
 
 struct parsed_command_line {

@@ -30,9 +30,11 @@ std::string displayed_text(std::string_view text);
 // quotes gnuplot expands neither backslash escapes, nor macros (@), nor backquoted commands.
 std::string gnuplot_string_literal(std::string_view text);
 
-// The terminals named in gnuplot's GPVAL_TERMINALS, searched for a window terminal (qt, wxt,
-// then x11) or one that writes `format` (pngcairo, then png; svg; pdfcairo).
-std::optional<std::string> choose_window_terminal(std::string_view terminals);
+// The terminals named in gnuplot's GPVAL_TERMINALS, searched for a window terminal (`preferred`,
+// the value of GNUTERM, when it names one of them that gnuplot has; else qt, wxt, then x11) or
+// one that writes `format` (pngcairo, then png; svg; pdfcairo).
+std::optional<std::string> choose_window_terminal(std::string_view terminals,
+                                                  const char* preferred = nullptr);
 std::optional<std::string> choose_file_terminal(std::string_view terminals, output_format format);
 
 struct terminal_setup {
@@ -51,8 +53,16 @@ std::string gnuplot_output_name(std::string_view path);
 // numbers formatted here go into it.
 std::string data_block(std::size_t index, const std::vector<data_point>& points);
 
-// Every command after the data blocks: terminal, output, title, axes, reflection ticks and one
-// plot command drawing the picture's entries.
+// Every command after the curves' data blocks. A picture file: the marks' data blocks, the
+// terminal and output, then a multiplot of panels sharing the x axis, from the top down: the
+// curves with the title and the key, the marks (one row per file, their --hkl labels above
+// them), the difference strip with its own y axis and a zero line. A window: one plot, which
+// gnuplot can zoom, with the difference strip on the y2 axis under the curves and the marks
+// under the frame; gnuplot then stays until the window is closed, so that it can redraw.
 std::string drawing_commands(const picture& plan, const terminal_setup& terminal);
+
+// The line a window's gnuplot writes to its standard error once the window shows the picture;
+// it then stays until the window is closed.
+inline constexpr std::string_view window_open_line = "curvista: the window is open";
 
 }  // namespace curvista

@@ -86,8 +86,8 @@ class message_file {
 };
 
 // Reports gnuplot's warnings in our words and returns its error, if any.
-std::string reported_messages(const message_file& messages, const message_context& context) {
-  const explained_messages explained = explain_gnuplot_messages(messages.text(), context);
+std::string reported_messages(std::string_view text, const message_context& context) {
+  const explained_messages explained = explain_gnuplot_messages(text, context);
   for (const std::string& warning : explained.warnings) report(warning);
   return explained.error;
 }
@@ -173,16 +173,23 @@ int show_window(const std::string& gnuplot, const input_files& inputs, const plo
   note_drawing_process(started.pid());
   const std::string problem =
       send_drawing(started, inputs, options, {terminal, true, {}, options.width, options.height});
-  const run_outcome outcome = started.finish();
+  // gnuplot stays while the window is open, so that it can redraw it as it is zoomed: once it
+  // says that the window is open, it is left running; the messages before that are reported.
+  const auto window_open = [&messages] {
+    return messages.text().find(window_open_line) != std::string::npos;
+  };
+  const std::optional<run_outcome> outcome =
+      problem.empty() ? started.finish_unless(window_open) : started.finish();
   note_drawing_process(-1);
   if (!problem.empty()) {
     report(problem);
     return exit_failure;
   }
-  const std::string error =
-      reported_messages(messages, {display, options.width, options.height});
-  if (!error.empty() || !outcome.succeeded()) {
-    report(error.empty() ? outcome.describe_failure() : error);
+  const std::string text = messages.text();
+  const std::string error = reported_messages(text.substr(0, text.find(window_open_line)),
+                                              {display, options.width, options.height});
+  if (!error.empty() || (outcome && !outcome->succeeded())) {
+    report(error.empty() ? outcome->describe_failure() : error);
     return exit_failure;
   }
   return exit_success;
@@ -214,7 +221,7 @@ int write_picture(const std::string& gnuplot, const input_files& inputs,
     report(problem);
     return exit_failure;
   }
-  const std::string error = reported_messages(messages, {{}, options.width, options.height});
+  const std::string error = reported_messages(messages.text(), {{}, options.width, options.height});
   if (!error.empty() || !outcome.succeeded()) {
     report(error.empty() ? outcome.describe_failure() : error);
     return exit_failure;
@@ -232,7 +239,7 @@ int draw(const std::string& gnuplot, const input_files& inputs, const plot_optio
          const std::string& display, const std::string& path) {
   const std::string terminals = available_terminals(gnuplot);
   if (!display.empty()) {
-    if (const auto window = choose_window_terminal(terminals)) {
+    if (const auto window = choose_window_terminal(terminals, std::getenv("GNUTERM"))) {
       return show_window(gnuplot, inputs, options, *window, display);
     }
     report("gnuplot has no window terminal (install gnuplot-x11); writing a PNG instead");

@@ -86,8 +86,9 @@ parsed_line parse_line(std::string_view line) {
 std::optional<reflection_mark> parse_reflection_row(std::string_view line) {
   line = trim_trailing_blanks(line);
   if (line.empty() || line.front() != '!') return std::nullopt;
-  const first_words<5> words = split_words<5>(line.substr(1));
-  if (words.count != 5) return std::nullopt;
+  const std::string_view row = line.substr(1);
+  const first_words<5> words = split_words<5>(row);
+  if (words.count < 5) return std::nullopt;
   long number = 0;
   const std::string_view first = words.words[0];
   const auto [stop, error] = std::from_chars(first.data(), first.data() + first.size(), number);
@@ -99,7 +100,15 @@ std::optional<reflection_mark> parse_reflection_row(std::string_view line) {
   for (std::size_t at = 2; at < 5; ++at) {
     if (parse_field(words.words[at]).kind == field_kind::malformed) return std::nullopt;
   }
-  return reflection_mark{number, two_theta.value};
+  const field intensity = parse_field(words.words[2]);
+  // The label is the rest of the row after the fifth word; the words are views into `row`.
+  const std::string_view fifth = words.words[4];
+  std::string_view label = row.substr(static_cast<std::size_t>(fifth.data() - row.data()) +
+                                      fifth.size());
+  while (!label.empty() && is_blank(label.front())) label.remove_prefix(1);
+  return reflection_mark{number, two_theta.value,
+                         intensity.kind == field_kind::finite ? intensity.value : 0.0,
+                         std::string(label)};
 }
 
 }  // namespace curvista

@@ -6,6 +6,7 @@
 // a non-finite one as NaN or Inf; such lines are skipped and counted. Lines end in CR LF.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace curvista {
@@ -30,15 +31,20 @@ struct parsed_line {
 // Classifies one line (its CR, if any, included or not).
 parsed_line parse_line(std::string_view line);
 
-// A reflection of the header's reflection table: its number and its 2theta.
+// A reflection of the header's reflection table: its number, its 2theta, its intensity (0 when
+// the field holds asterisks) and its label (such as "2 2 0" or "2 2 0 Ka2"; empty when the row
+// has none).
 struct reflection_mark {
   long number = 0;
   double two_theta = 0.0;
+  double intensity = 0.0;
+  std::string label;
 };
 
 // The reflection that a header line names: a comment line of five numbers, the first a whole
 // number above 0 and the second a finite 2theta ("!    7    47.30140  2750.00000 ..."); the last
-// three may be asterisks.
+// three may be asterisks. Any text after the fifth number is the reflection's label, without the
+// blanks around it ("!    7    47.30140  2750.00000     0.06360     0.39500  2 2 0").
 std::optional<reflection_mark> parse_reflection_row(std::string_view line);
 
 }  // namespace curvista

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "curvista/key_names.h"
+
 namespace curvista {
 namespace {
 
@@ -25,14 +27,11 @@ constexpr int background_dash_type = 2;
 // More reflections than this are named together in the key.
 constexpr std::size_t max_named_reflections = 12;
 
-// Heights in the plot area, in thousandths.
-constexpr band difference_strip = {0, difference_strip_top};
-constexpr int strip_margin = 10;  // between the strip's curve and its edges
-constexpr int first_tick_row = 10;
-constexpr int tick_height = 30;
-constexpr int tick_pitch = 40;
-constexpr int gap_below_curves = 10;
-constexpr int gap_above_curves = 50;
+// Room around the curves in their plot area, and around the difference in its strip, as shares
+// of the area's height.
+constexpr double gap_below_curves = 0.03;
+constexpr double gap_above_curves = 0.05;
+constexpr double strip_margin = 0.1;
 
 // The y value as the axis spaces it: the scale's transform.
 double scaled(double y, y_scale scale) {
@@ -101,11 +100,10 @@ axis_limits scaled_extent(const std::vector<const std::vector<data_point>*>& poi
   return extent;
 }
 
-// The axis range that puts `extent` between `bottom` and `top` thousandths of the plot height.
-axis_limits stretched(const axis_limits& extent, int bottom, int top) {
-  assert(bottom < top);
-  const double per_thousandth = (extent.high - extent.low) / (top - bottom);
-  return {extent.low - bottom * per_thousandth, extent.high + (1000 - top) * per_thousandth};
+// The axis range that puts `extent` between `below` and 1 - `above` of the axis's length.
+axis_limits stretched(const axis_limits& extent, double below, double above) {
+  const double per_length = (extent.high - extent.low) / (1.0 - below - above);
+  return {extent.low - below * per_length, extent.high + above * per_length};
 }
 
 plot_entry make_entry(std::size_t block, bool key_only, bool on_y2, const curve_style& style,
@@ -119,21 +117,24 @@ plot_entry make_entry(std::size_t block, bool key_only, bool on_y2, const curve_
   return entry;
 }
 
-std::string reflection_title(const curve_data& curve) {
-  if (curve.reflections.empty()) return curve.name;
+std::string reflection_title(const curve_data& curve, const std::string& key_name) {
+  if (curve.reflections.empty()) return key_name;
+  const reflection_mark& mark = curve.reflections.front();
   std::array<char, 64> two_theta{};
   const auto end = std::to_chars(two_theta.data(), two_theta.data() + two_theta.size(),
-                                 curve.reflections.front().two_theta, std::chars_format::fixed, 2);
-  return "#" + std::to_string(curve.reflections.front().number) + "  " +
+                                 mark.two_theta, std::chars_format::fixed, 2);
+  const std::string label = mark.label.empty() ? "" : " (" + mark.label + ")";
+  return "#" + std::to_string(mark.number) + label + "  " +
          std::string(two_theta.data(), end.ptr);
 }
 
 // A plot list: the background first, the reflections over it, the pattern last and strong; the
 // key names the pattern first.
-std::vector<plot_entry> plot_list_entries(const std::vector<curve_data>& curves) {
+std::vector<plot_entry> plot_list_entries(const std::vector<curve_data>& curves,
+                                          const std::vector<std::string>& names) {
   const curve_style strong{pattern_colour, 2.0, 1};
   std::vector<plot_entry> entries;
-  entries.push_back(make_entry(0, true, false, strong, curves[0].name));
+  entries.push_back(make_entry(0, true, false, strong, names[0]));
   if (curves.size() > 1) {
     const curve_style dashed{background_colour, 1.5, background_dash_type};
     entries.push_back(make_entry(1, false, false, dashed, "background"));
@@ -143,7 +144,7 @@ std::vector<plot_entry> plot_list_entries(const std::vector<curve_data>& curves)
     const curve_style thin{palette_colour(k), 1.0, palette_dash_type(k)};
     plot_entry entry = make_entry(k + 2, false, false, thin, std::nullopt);
     if (reflections <= max_named_reflections) {
-      entry.title = reflection_title(curves[k + 2]);
+      entry.title = reflection_title(curves[k + 2], names[k + 2]);
     } else if (k == 0) {
       entry.title = std::to_string(reflections) + " reflections";
     }
@@ -159,53 +160,76 @@ curve_style file_style(std::size_t index) {
 }
 
 // Pattern files on one set of axes, in the order given.
-std::vector<plot_entry> file_entries(const std::vector<curve_data>& curves) {
+std::vector<plot_entry> file_entries(const std::vector<curve_data>& curves,
+                                     const std::vector<std::string>& names) {
   std::vector<plot_entry> entries;
   for (std::size_t index = 0; index < curves.size(); ++index) {
-    entries.push_back(make_entry(index, false, false, file_style(index), curves[index].name));
+    entries.push_back(make_entry(index, false, false, file_style(index), names[index]));
   }
   return entries;
 }
 
-void add_ticks(const curve_data& curve, const std::string& colour, std::size_t row,
-               const picture& plan, double wavelength, std::vector<tick_mark>& ticks) {
+// A reflection that is marked, with what --hkl needs of it.
+struct marked_reflection {
+  double x = 0.0;
+  double intensity = 0.0;
+  const std::string* label = nullptr;
+};
+
+// Adds the marks of `curve`'s table that lie on the axis, within the range, as a set of `row`
+// and `colour` (merged into the set of the same row and colour, if any).
+void add_marks(const curve_data& curve, const std::string& colour, std::size_t row,
+               picture& plan, double wavelength, std::vector<marked_reflection>& marked) {
+  std::vector<mark_set>& sets = plan.marks;
   for (const reflection_mark& mark : curve.reflections) {
     const auto x = axis_x(mark.two_theta, plan.x, wavelength);
-    if (x && in_range(*x, plan.x_range)) ticks.push_back({*x, colour, row});
+    if (!x || !in_range(*x, plan.x_range)) continue;
+    auto set = std::find_if(sets.begin(), sets.end(), [&](const mark_set& s) {
+      return s.row == row && s.colour == colour;
+    });
+    if (set == sets.end()) set = sets.insert(sets.end(), mark_set{row, colour, {}});
+    set->x.push_back(*x);
+    marked.push_back({*x, mark.intensity, &mark.label});
   }
 }
 
 // A plot list marks each reflection in its curve's colour, in one row; the pattern's own table
 // is used only when no file of a reflection has one. Pattern files get a row each, in their
-// colour.
-std::vector<tick_mark> plan_ticks(const std::vector<curve_data>& curves, const picture& plan,
-                                  const plot_options& options) {
-  std::vector<tick_mark> ticks;
+// colour, the first file's next to the curves.
+std::vector<marked_reflection> plan_marks(const std::vector<curve_data>& curves, picture& plan,
+                                          const plot_options& options) {
+  std::vector<marked_reflection> marked;
   if (options.is_plot_list) {
     for (std::size_t index = 2; index < curves.size(); ++index) {
-      add_ticks(curves[index], palette_colour(index - 2), 0, plan, options.wavelength, ticks);
+      add_marks(curves[index], palette_colour(index - 2), 0, plan, options.wavelength, marked);
     }
-    if (ticks.empty()) add_ticks(curves[0], pattern_colour, 0, plan, options.wavelength, ticks);
-    return ticks;
+    if (plan.marks.empty()) add_marks(curves[0], pattern_colour, 0, plan, options.wavelength, marked);
+    plan.mark_rows = plan.marks.empty() ? 0 : 1;
+    return marked;
   }
   std::size_t row = 0;
   for (std::size_t index = 0; index < curves.size(); ++index) {
-    const std::size_t before = ticks.size();
-    add_ticks(curves[index], file_style(index).colour, row, plan, options.wavelength, ticks);
-    if (ticks.size() > before) ++row;
+    const std::size_t before = plan.marks.size();
+    add_marks(curves[index], file_style(index).colour, row, plan, options.wavelength, marked);
+    if (plan.marks.size() > before) ++row;
   }
-  return ticks;
+  plan.mark_rows = row;
+  return marked;
 }
 
-std::vector<band> tick_bands(const std::vector<tick_mark>& ticks, int base) {
-  std::size_t rows = 0;
-  for (const tick_mark& tick : ticks) rows = std::max(rows, tick.row + 1);
-  std::vector<band> bands;
-  for (std::size_t row = 0; row < rows; ++row) {
-    const int bottom = base + static_cast<int>(row) * tick_pitch;
-    bands.push_back({bottom, bottom + tick_height});
+// The labels of the `count` strongest labelled reflections, strongest first (in table order
+// among equals).
+std::vector<mark_label> strongest_labels(std::vector<marked_reflection> marked, std::size_t count) {
+  std::erase_if(marked, [](const marked_reflection& m) { return m.label->empty(); });
+  std::stable_sort(marked.begin(), marked.end(),
+                   [](const marked_reflection& a, const marked_reflection& b) {
+                     return a.intensity > b.intensity;
+                   });
+  std::vector<mark_label> labels;
+  for (std::size_t k = 0; k < std::min(count, marked.size()); ++k) {
+    labels.push_back({marked[k].x, *marked[k].label});
   }
-  return bands;
+  return labels;
 }
 
 // The first tic: the multiple of `step` at or just below `low` when it is close below, so that
@@ -235,6 +259,12 @@ axis_limits tics_from(const axis_limits& extent, y_scale scale) {
   return {first_tic(low, step, high - low), step};
 }
 
+std::vector<std::string> names_of(const std::vector<curve_data>& curves) {
+  std::vector<std::string> names;
+  for (const curve_data& curve : curves) names.push_back(curve.name);
+  return names;
+}
+
 }  // namespace
 
 std::string palette_colour(std::size_t index) { return palette[index % palette_size]; }
@@ -251,6 +281,12 @@ std::optional<double> axis_x(double two_theta, x_quantity x, double wavelength) 
   return wavelength / (2.0 * sine);
 }
 
+axis_limits extended_below(const axis_limits& range, y_scale scale, double factor) {
+  const double low = scaled(range.low, scale);
+  const double high = scaled(range.high, scale);
+  return {unscaled(low - factor * (high - low), scale), range.high};
+}
+
 picture plan_picture(const std::vector<curve_data>& curves,
                      const std::optional<std::vector<data_point>>& difference,
                      const plot_options& options) {
@@ -259,32 +295,33 @@ picture plan_picture(const std::vector<curve_data>& curves,
   plan.title = options.title.value_or(curves.front().name);
   plan.x = options.x;
   plan.y = options.y;
+  plan.key = options.key;
+  plan.text = metrics_for(options.width, options.height, options.font_size, options.format);
+  plan.font_family = options.font_family;
+  plan.line_width = options.line_width;
   plan.x_range = options.range.value_or(data_x_range(curves));
-  plan.entries = options.is_plot_list ? plot_list_entries(curves) : file_entries(curves);
-  if (options.ticks) plan.ticks = plan_ticks(curves, plan, options);
-
-  int curves_bottom = 20;
-  int ticks_base = first_tick_row;
-  if (difference) {
-    const std::vector<const std::vector<data_point>*> strip = {&*difference};
-    plan.difference_range =
-        stretched(scaled_extent(strip, plan.x_range, y_scale::linear),
-                  difference_strip.bottom + strip_margin, difference_strip.top - strip_margin);
-    const curve_style strip_style{difference_colour, 1.0, 1};
-    plan.entries.push_back(make_entry(curves.size(), false, true, strip_style,
-                                      curves[0].name + " − " + curves[1].name));
-    ticks_base = difference_strip.top + first_tick_row;
-    curves_bottom = ticks_base + gap_below_curves;
+  const std::size_t max_title = max_key_title_length(options.width, plan.text);
+  const std::vector<std::string> names = key_names(names_of(curves), max_title);
+  plan.entries =
+      options.is_plot_list ? plot_list_entries(curves, names) : file_entries(curves, names);
+  if (options.ticks) {
+    plan.labels = strongest_labels(plan_marks(curves, plan, options), options.hkl_labels);
   }
-  plan.tick_rows = tick_bands(plan.ticks, ticks_base);
-  if (!plan.tick_rows.empty()) curves_bottom = plan.tick_rows.back().top + gap_below_curves;
 
   std::vector<const std::vector<data_point>*> drawn;
   for (const curve_data& curve : curves) drawn.push_back(&curve.points);
   const axis_limits extent = scaled_extent(drawn, plan.x_range, plan.y);
-  const axis_limits range = stretched(extent, curves_bottom, 1000 - gap_above_curves);
-  if (difference) plan.y_tics = tics_from(extent, plan.y);
+  const axis_limits range = stretched(extent, gap_below_curves, gap_above_curves);
   plan.y_range = {unscaled(range.low, plan.y), unscaled(range.high, plan.y)};
+  if (difference) {
+    const std::vector<const std::vector<data_point>*> strip = {&*difference};
+    plan.difference_range = stretched(scaled_extent(strip, plan.x_range, y_scale::linear),
+                                      strip_margin, strip_margin);
+    const curve_style strip_style{difference_colour, 1.0, 1};
+    plan.difference = make_entry(curves.size(), false, true, strip_style,
+                                 shortened_in_middle(names[0] + " − " + names[1], max_title));
+    plan.y_tics = tics_from(extent, plan.y);
+  }
   return plan;
 }
 

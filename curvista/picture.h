@@ -1,11 +1,8 @@
 #pragma once
 // What a picture shows and how, decided from the curves read and the options, before any
 // gnuplot command is written: the style and key entry of each curve, the order they are drawn
-// in, the reflection ticks, and the ranges of the axes.
-//
-// The plot area is shared, from the bottom up, by the difference strip (--diff), the rows of
-// reflection ticks, and the curves; the y range is chosen so that the lowest point of the curves
-// lies above the ticks. Heights are in thousandths of the plot area's height.
+// in, the rows of reflection marks and their labels, and the ranges of the axes. Where each part
+// goes on the page is page_layout's business.
 
 #include <cstddef>
 #include <optional>
@@ -13,14 +10,12 @@
 #include <vector>
 
 #include "curvista/command_line.h"
+#include "curvista/page_layout.h"
 #include "curvista/pattern_file.h"
 
 namespace curvista {
 
 inline constexpr std::size_t palette_size = 12;
-
-// The top of the difference strip, in thousandths of the plot area's height.
-inline constexpr int difference_strip_top = 200;
 
 // The colour of reflection curve `index` (from 0), as "#rrggbb": twelve colours that stay
 // distinct on white, in turn.
@@ -48,16 +43,19 @@ struct plot_entry {
   std::optional<std::string> title;  // in the key; none: not in the key
 };
 
-struct tick_mark {
-  double x = 0.0;
+// Marks in one colour and one row (from 0, the highest: next to the curves), at their x on the
+// picture's axis. Each pattern file's table has a row; a plot list's reflections share one, each
+// in its curve's colour.
+struct mark_set {
+  std::size_t row = 0;
   std::string colour;
-  std::size_t row = 0;  // from 0, the lowest
+  std::vector<double> x;
 };
 
-// A span of the plot area's height, in thousandths, from its bottom.
-struct band {
-  int bottom = 0;
-  int top = 0;
+// A reflection's label (--hkl) to write above its mark.
+struct mark_label {
+  double x = 0.0;
+  std::string text;
 };
 
 struct picture {
@@ -65,14 +63,21 @@ struct picture {
   x_quantity x = x_quantity::two_theta;
   y_scale y = y_scale::linear;
   axis_limits x_range;
-  axis_limits y_range;
+  axis_limits y_range;              // the curves' own plot area
   std::vector<plot_entry> entries;  // in the order drawn: the last is on top
-  std::vector<tick_mark> ticks;
-  std::vector<band> tick_rows;
-  std::optional<axis_limits> difference_range;  // the y2 axis of the difference strip
-  // With a difference strip, the y tics begin at the curves, not in the strip: the first tic
-  // and the step (a factor on a log scale).
+  std::vector<mark_set> marks;
+  std::size_t mark_rows = 0;
+  std::vector<mark_label> labels;   // strongest first: a label that would overlap is left out
+  std::optional<plot_entry> difference;         // drawn in its strip, named in the key
+  std::optional<axis_limits> difference_range;  // the strip's own y axis
+  // In a window, where the strip lies under the curves in one frame, the y tics begin at the
+  // curves: the first tic and the step (a factor on a log scale).
   std::optional<axis_limits> y_tics;
+  // How it is drawn: the options of the same names.
+  key_place key = key_place::outside;
+  text_metrics text;
+  std::string font_family;
+  double line_width = 1.0;
 };
 
 // A file as read: its name, its points with x already on the picture's axis, its reflections.
@@ -85,6 +90,9 @@ struct curve_data {
 // The picture of `curves` (in the order given: for a plot list, the pattern, the background,
 // then one file per reflection) and, with --diff, the `difference` curve, drawn as data block
 // curves.size(). `curves` must not be empty.
+// `range` (of an axis on `scale`) made longer below by `factor` times its scaled length.
+axis_limits extended_below(const axis_limits& range, y_scale scale, double factor);
+
 picture plan_picture(const std::vector<curve_data>& curves,
                      const std::optional<std::vector<data_point>>& difference,
                      const plot_options& options);

@@ -8,8 +8,8 @@ set(tamrix_files_sources
   src/base/system_io.cpp
   src/base/terminal.cpp
   src/files/file_lookup.cpp
-  src/files/old_contents.cpp
   src/files/output_file.cpp
+  src/files/replacements.cpp
   src/files/temporary_files.cpp
   src/text/letter_case.cpp
   src/text/line_reader.cpp

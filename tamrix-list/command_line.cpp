@@ -81,6 +81,7 @@ const std::map<std::string, value_setter, std::less<>>& options_with_values() {
       {"--output", [](list_options& o, std::string_view v) { o.output_path = std::string(v); }},
       {"--lambda", [](list_options& o, std::string_view v) { o.radiation_text = std::string(v); }},
       {"--range", set_range},
+      {"--block", [](list_options& o, std::string_view v) { o.block = std::string(v); }},
       {"--step",
        [](list_options& o, std::string_view v) {
          o.step = number_in("--step", v, 1e-6, 180.0, "a step from 1e-6 to 180 degrees");
@@ -106,9 +107,26 @@ const std::map<std::string, value_setter, std::less<>>& options_with_values() {
 
 bool is_flag(list_options& options, std::string_view arg) {
   if (arg == "--all") return options.all = true;
+  if (arg == "--no-anomalous") {
+    options.anomalous = false;
+    return true;
+  }
+  if (arg == "--neutron") return options.neutron = true;
   if (arg == "--help" || arg == "-h") return options.help = true;
   if (arg == "--version") return options.version = true;
   return false;
+}
+
+// Neutrons come from a reactor or a spallation source at a wavelength of their own, and a
+// monochromator does not polarise them.
+void check_neutron_options(const list_options& options) {
+  if (!options.neutron) return;
+  if (!options.radiation.front().name.empty())
+    stop_listing(exit_status::bad_usage,
+                 "--neutron needs --lambda with the wavelength in angstroms, not an X-ray line");
+  if (options.monochromator_tth != 0.0)
+    stop_listing(exit_status::bad_usage,
+                 "--monochromator (the polarisation of X-rays) does not apply with --neutron");
 }
 
 }  // namespace
@@ -149,13 +167,15 @@ list_options parse_command_line(std::span<const std::string> args) {
     stop_listing(exit_status::bad_usage,
                  "--eta (pseudo-Voigt widths) and --xy (Voigt widths) exclude each other");
   options.radiation = radiation_from(options.radiation_text);
+  check_neutron_options(options);
   return options;
 }
 
 std::string usage_text() {
   return "usage: tamrix-list CIF [-o LIST] [--lambda L] [--range MIN:MAX] [--step S]\n"
          "                       [--uvw U,V,W] [--eta ETA | --xy X,Y] [--monochromator 2THETA]\n"
-         "                       [--scale S] [--all]\n"
+         "                       [--scale S] [--all] [--no-anomalous | --neutron]\n"
+         "                       [--block NAME]\n"
          "Writes the reflection list that tamrix simulates from the crystal structure in CIF.\n"
          "  -o, --output LIST    the list file (default: standard output)\n"
          "  --lambda L           wavelength in angstroms, or a line: " +
@@ -173,6 +193,10 @@ std::string usage_text() {
          "  --monochromator 2THETA  polarisation by a monochromator at this 2theta (default none)\n"
          "  --scale S            intensity of the strongest reflection (default 1000)\n"
          "  --all                write every reflection, not only the 50 strongest\n"
+         "  --no-anomalous       X-ray form factors without f' and f'' (anomalous dispersion)\n"
+         "  --neutron            neutrons: bound coherent scattering lengths, no polarisation\n"
+         "                       (--lambda in angstroms required)\n"
+         "  --block NAME         the CIF data block to read (default: the first with atoms)\n"
          "See tamrix-list(1).\n";
 }
 

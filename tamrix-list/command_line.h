@@ -35,6 +35,9 @@ struct list_options {
   double monochromator_tth = 0.0;  // degrees; 0 for an unpolarised incident beam
   double scale = 1000.0;           // intensity of the strongest reflection
   bool all = false;
+  bool anomalous = true;  // f' and f'' of the X-ray form factors (--no-anomalous: none)
+  bool neutron = false;   // neutrons: scattering lengths, no polarisation
+  std::string block;      // the CIF data block to read (empty: the first holding atoms)
   bool help = false;
   bool version = false;
 };

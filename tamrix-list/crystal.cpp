@@ -20,6 +20,7 @@
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
 
+#include "cell_fit.h"
 #include "list_stop.h"
 #include "origin_choice.h"
 #include "scattering.h"
@@ -139,7 +140,7 @@ cif::Block& structure_block(cif::Document& document, const cif_source& source,
   if (!reading.block.empty()) {
     std::string names;
     for (cif::Block& block : document.blocks) {
-      if (gemmi::iequal(block.name, reading.block)) return block;
+      if (gemmi::to_lower(block.name) == gemmi::to_lower(reading.block)) return block;
       names += (names.empty() ? "" : ", ") + block.name;
     }
     source.stop(exit_status::bad_structure, 0,
@@ -355,15 +356,45 @@ symmetry_reading symmetry_of(cif::Block& block, const cif_source& source,
                   " (no symmetry operators, Hall symbol, space group name or number)");
 }
 
-void check_cell_fits_group(gemmi::UnitCell cell, const symmetry_reading& symmetry,
-                           const cif_source& source) {
-  const double longest = std::max({cell.a, cell.b, cell.c});
-  if (!cell.is_compatible_with_groupops(group_of(symmetry.operations), 1e-5 * longest * longest))
-    source.stop(exit_status::bad_structure, 0,
-                "the cell " + gemmi::to_str(cell.a) + " " + gemmi::to_str(cell.b) + " " +
-                    gemmi::to_str(cell.c) + " " + gemmi::to_str(cell.alpha) + " " +
-                    gemmi::to_str(cell.beta) + " " + gemmi::to_str(cell.gamma) +
-                    " does not have the symmetry of " + symmetry.name);
+std::string six_digits(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// The cell with the group's exact metric, when each number fits it within its precision;
+// the written cell itself when it fits to rounding, so that its digits are kept.
+gemmi::UnitCell fitted_cell(const cif::Block& block, const gemmi::UnitCell& cell,
+                            const symmetry_reading& symmetry, const cif_source& source) {
+  const cell_numbers written = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
+  cell_numbers precision{};
+  for (std::size_t i = 0; i < 6; ++i)
+    precision[i] = written_precision(cif::as_string(*block.find_value(cell_tags[i])))
+                       .value_or(1e-6 * written[i]);
+  std::vector<rotation> rotations;
+  for (const gemmi::Op& op : group_of(symmetry.operations).sym_ops) {
+    rotation r{};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) r[i][j] = op.rot[i][j] / gemmi::Op::DEN;
+    rotations.push_back(r);
+  }
+  const cell_fit fit = fit_cell_to_rotations(written, precision, rotations);
+  std::size_t worst = 0;
+  for (std::size_t i = 1; i < 6; ++i)
+    if (fit.misfit[i] / precision[i] > fit.misfit[worst] / precision[worst]) worst = i;
+  // A misfit within rounding of the precision itself still fits.
+  if (fit.misfit[worst] > precision[worst] * (1.0 + 1e-9))
+    source.stop(exit_status::bad_structure, line_of_tag(block, cell_tags[worst]),
+                "the cell does not have the symmetry of " + symmetry.name + ": " +
+                    cell_tags[worst] + " = " + cif::as_string(*block.find_value(cell_tags[worst])) +
+                    " where the symmetry makes it " + six_digits(fit.fitted[worst]) +
+                    " (off by " + six_digits(fit.misfit[worst]) + ", more than the " +
+                    six_digits(precision[worst]) + " its digits allow)");
+  for (std::size_t i = 0; i < 6; ++i)
+    if (fit.misfit[i] > 1e-9 * written[i])
+      return gemmi::UnitCell(fit.fitted[0], fit.fitted[1], fit.fitted[2], fit.fitted[3],
+                             fit.fitted[4], fit.fitted[5]);
+  return cell;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,7 +488,8 @@ void read_anisotropic(cif::Block& block, const gemmi::UnitCell& cell, std::vecto
 }
 
 std::vector<cif_site> read_sites(cif::Block& block, const gemmi::SmallStructure& structure,
-                                 const cif_source& source, const warnings& warn) {
+                                 const gemmi::UnitCell& cell, const cif_source& source,
+                                 const warnings& warn) {
   const cif::Item* loop = block.find_loop_item("_atom_site_label");
   if (structure.sites.empty() || !holds_atoms(block))
     source.stop(exit_status::bad_structure, 0,
@@ -481,7 +513,7 @@ std::vector<cif_site> read_sites(cif::Block& block, const gemmi::SmallStructure&
     sites.push_back(read);
   }
   read_site_details(block, sites);
-  read_anisotropic(block, structure.cell, sites, source);
+  read_anisotropic(block, cell, sites, source);
   for (const cif_site& site : sites)
     if (site.marked_anisotropic && !site.u_aniso)
       warn.add(site.line, "atom site " + site.written.label +
@@ -700,8 +732,8 @@ crystal crystal::from_cif_text(const std::string& text, const std::string& name,
   const gemmi::SmallStructure structure = gemmi::make_small_structure_from_block(block);
   m->cell = structure.cell;
   symmetry_reading symmetry = symmetry_of(block, source, m->cell);
-  check_cell_fits_group(m->cell, symmetry, source);
-  const std::vector<cif_site> sites = read_sites(block, structure, source, warn);
+  m->cell = fitted_cell(block, m->cell, symmetry, source);
+  const std::vector<cif_site> sites = read_sites(block, structure, m->cell, source, warn);
   settle_origin(symmetry, m->cell, sites, block, warn);
 
   m->group = group_of(symmetry.operations);

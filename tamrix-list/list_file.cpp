@@ -35,6 +35,14 @@ std::string width_text(const width_model& widths) {
   return text + format("; eta = %g\n", widths.eta);
 }
 
+std::string scattering_text(const list_options& options) {
+  if (options.neutron) return "! neutrons: bound coherent scattering lengths, Lorentz factor only\n";
+  if (!options.anomalous) return "! X-rays: form factors of the neutral atoms, no anomalous dispersion\n";
+  return format("! X-rays: form factors of the neutral atoms with f', f'' at %.6f A "
+                "(Cromer-Liberman)\n",
+                options.radiation.front().wavelength);
+}
+
 std::string header(const crystal_summary& crystal, const list_options& options) {
   const auto& c = crystal.cell;
   std::string text = "! Reflection list written by tamrix-list from " + crystal.file +
@@ -46,7 +54,7 @@ std::string header(const crystal_summary& crystal, const list_options& options) 
   text += format("! intensity = m |F|^2 Lp, strongest = %g", options.scale);
   if (options.monochromator_tth != 0.0)
     text += format(", monochromator at 2theta = %g deg", options.monochromator_tth);
-  text += "\n" + width_text(options.widths);
+  text += "\n" + scattering_text(options) + width_text(options.widths);
   text += format("MIN  = %.5f\nMAX  = %.5f\nSTEP = %.5f\nNPROF = %d\n", options.tth_min,
                  options.tth_max, options.step, options.widths.voigt ? 7 : 5);
   return text;

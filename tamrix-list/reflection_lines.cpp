@@ -69,6 +69,17 @@ double lorentz_polarisation(double tth, double monochromator_tth) {
          ((1.0 + m2) * sin_theta * sin_theta * std::cos(theta));
 }
 
+double lorentz_factor(double tth) {
+  const double theta = radians(tth / 2.0);
+  const double sin_theta = std::sin(theta);
+  return 1.0 / (sin_theta * sin_theta * std::cos(theta));
+}
+
+scattering_choice scattering_of(const list_options& options) {
+  return {options.neutron, options.anomalous && !options.neutron,
+          options.radiation.front().wavelength};
+}
+
 double caglioti_fwhm_squared(const width_model& widths, double tth) {
   const double t = std::tan(radians(tth / 2.0));
   return widths.u * t * t + widths.v * t + widths.w;
@@ -90,8 +101,10 @@ std::vector<list_line> lines_in_range(const std::vector<hkl_reflection>& reflect
       line.reflection = reflection;
       line.emission = e;
       line.tth = tth;
-      line.intensity = options.radiation[e].weight * reflection.multiplicity *
-                       reflection.f_squared * lorentz_polarisation(tth, options.monochromator_tth);
+      const double lp = options.neutron ? lorentz_factor(tth)
+                                        : lorentz_polarisation(tth, options.monochromator_tth);
+      line.intensity =
+          options.radiation[e].weight * reflection.multiplicity * reflection.f_squared * lp;
       lines.push_back(line);
     }
 

@@ -36,6 +36,13 @@ double bragg_two_theta(double d, double wavelength);
 // 2theta_m the monochromator's angle (0: none).
 double lorentz_polarisation(double tth, double monochromator_tth);
 
+// 1 / (sin^2(theta) cos(theta)): the Lorentz factor alone, for neutrons, which are not polarised.
+double lorentz_factor(double tth);
+
+// What scatters under these options: neutrons, or X-rays with anomalous dispersion at the
+// first emission line's wavelength (Ka1 of a doublet) unless --no-anomalous.
+scattering_choice scattering_of(const list_options& options);
+
 // FWHM^2 = U tan^2(theta) + V tan(theta) + W, in degrees squared.
 double caglioti_fwhm_squared(const width_model& widths, double tth);
 

@@ -46,7 +46,8 @@ std::vector<hkl_reflection> candidate_reflections(const crystal& structure,
   const double d_min = shortest / (2.0 * sin_half(options.tth_max));
   const double d_max = options.tth_min > 0.0 ? longest / (2.0 * sin_half(options.tth_min))
                                              : std::numeric_limits<double>::infinity();
-  std::vector<hkl_reflection> reflections = structure.reflections(d_min, d_max);
+  std::vector<hkl_reflection> reflections =
+      structure.reflections(d_min, d_max, scattering_of(options));
   if (reflections.empty() &&
       structure.reflections(d_min, std::numeric_limits<double>::infinity()).empty())
     stop_listing(exit_status::nothing_to_list,
@@ -95,7 +96,7 @@ void write_list(const std::string& text, const list_options& options, std::ostre
 }
 
 void list_reflections(const list_options& options, std::ostream& out, std::ostream& err) {
-  const crystal structure = crystal::from_cif_file(options.cif_path);
+  const crystal structure = crystal::from_cif_file(options.cif_path, {options.block});
   for (const std::string& warning : structure.summary().warnings)
     err << "tamrix-list: warning: " << warning << '\n';
   const std::vector<list_line> lines =

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/run_stop.h"
-#include "files/old_contents.h"
 #include "files/output_file.h"
+#include "files/replacements.h"
 #include "support/test_support.h"
 
 namespace tamrix::testing {
@@ -117,9 +117,8 @@ TEST(output_file, a_directory_that_took_the_file_s_place_stays_and_the_run_stops
   EXPECT_TRUE(dir.files().empty());  // the temporary file is gone too
 }
 
-// Files closed with their old contents left for later are in place at once; the old contents
-// stay under temporary names until removed together.
-TEST(old_contents, old_contents_go_once_every_file_is_in_place) {
+// Files closed for later take their places together; their old contents keep no name.
+TEST(replacements, files_take_their_places_together_and_leave_no_old_content_named) {
   temp_dir dir;
   const cwd_guard in_dir(dir.path());
   std::vector<output_file> files(5);
@@ -129,60 +128,69 @@ TEST(old_contents, old_contents_go_once_every_file_is_in_place) {
     files[i].open(name);
     files[i].write_record("new " + std::to_string(i));
   }
-  {
-    old_contents later;
-    for (output_file& file : files) file.close(&later);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      EXPECT_EQ(dir.read("out" + std::to_string(i) + ".xy"), "new " + std::to_string(i) + "\r\n");
-    }
-    EXPECT_EQ(dir.files().size(), 2 * files.size());  // each old content under a temporary name
-    later.remove_all();
-    EXPECT_EQ(dir.files().size(), files.size());
+  replacements later;
+  for (output_file& file : files) file.close(&later);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(dir.read("out" + std::to_string(i) + ".xy"), "old " + std::to_string(i) + "\n");
   }
+  later.put_in_place();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(dir.read("out" + std::to_string(i) + ".xy"), "new " + std::to_string(i) + "\r\n");
+  }
+  EXPECT_EQ(dir.files().size(), files.size());  // nothing else, under any name
+  later.free_old_contents();
   EXPECT_EQ(dir.files().size(), files.size());
 }
 
-// A run stopped before removing them leaves none behind either.
-TEST(old_contents, a_stop_before_the_removal_leaves_no_old_content) {
+// A run stopped before the files take their places leaves them all as they were.
+TEST(replacements, a_stop_before_the_placing_leaves_every_file_as_it_was) {
   temp_dir dir;
   const cwd_guard in_dir(dir.path());
   dir.write("out.xy", "old\n");
   output_file file;
   file.open("out.xy");
   file.write_record("new");
+  output_file fresh;
+  fresh.open("fresh.xy");
+  fresh.write_record("fresh");
   {
-    old_contents later;
+    replacements later;
     file.close(&later);
+    fresh.close(&later);
   }
-  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"out.xy", "new\r\n"}}));
+  EXPECT_EQ(dir.files(),
+            (std::map<std::string, std::string>{{"out.xy", "old\n"}, {"fresh.xy", ""}}));
 }
 
-TEST(old_contents, a_directory_that_took_a_file_s_place_gets_it_back_and_the_run_stops) {
+// The files before the one that cannot take its place stay in place; it and those after it
+// are discarded.
+TEST(replacements, a_directory_that_took_a_file_s_place_gets_it_back_and_the_run_stops) {
   temp_dir dir;
   const cwd_guard in_dir(dir.path());
-  output_file first;
-  first.open("first.xy");
-  first.write_record("first");
-  output_file file;
-  file.open("out.xy");
-  file.write_record("new");
-  put_a_directory_in_place_of("out.xy");
+  std::vector<output_file> files(3);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = "out" + std::to_string(i) + ".xy";
+    dir.write(name, "old " + std::to_string(i) + "\n");
+    files[i].open(name);
+    files[i].write_record("new " + std::to_string(i));
+  }
+  put_a_directory_in_place_of("out1.xy");
   {
-    old_contents later;
-    first.close(&later);
-    file.close(&later);
+    replacements later;
+    for (output_file& file : files) file.close(&later);
     try {
-      later.remove_all();
-      FAIL() << "remove_all() went on";
+      later.put_in_place();
+      FAIL() << "put_in_place() went on";
     } catch (const run_stop& stop) {
       EXPECT_EQ(stop.status, 16);
-      EXPECT_TRUE(stop.diagnostic.starts_with("tamrix: cannot write \"out.xy\": "))
+      EXPECT_TRUE(stop.diagnostic.starts_with("tamrix: cannot write \"out1.xy\": "))
           << stop.diagnostic;
     }
   }
   struct stat st {};
-  ASSERT_EQ(::stat("out.xy/inside", &st), 0);
-  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"first.xy", "first\r\n"}}));
+  ASSERT_EQ(::stat("out1.xy/inside", &st), 0);
+  EXPECT_EQ(dir.files(),
+            (std::map<std::string, std::string>{{"out0.xy", "new 0\r\n"}, {"out2.xy", "old 2\n"}}));
 }
 
 }  // namespace

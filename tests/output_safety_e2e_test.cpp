@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -154,6 +155,79 @@ INSTANTIATE_TEST_SUITE_P(signals, interrupted_run,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
                                            SIGALRM, SIGXCPU, SIGKILL),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+// Every entry of `dir` whose name begins with ".tamrix-": a temporary file of a run.
+std::vector<std::string> temporary_names(const temp_dir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".tamrix-")) names.push_back(name);
+  }
+  return names;
+}
+
+// The files take their places together at the end of a run, and the old contents are freed
+// after. A SIGKILL at the first sight of a new file, in a loop so that it falls at different
+// moments of that end, leaves no temporary name, and every file either old or whole and new,
+// the plot list new only when every file it names is.
+TEST(output_safety, a_kill_as_the_files_take_their_places_leaves_no_temporary_name) {
+  std::string list = "MIN = 0\nMAX = 90\nSTEP = 0.005\n";
+  for (int j = 1; j <= 5; ++j) list += std::to_string(15 * j) + " 100 0.2 0.5\n";
+  temp_dir reference;
+  reference.write("in.txt", list);
+  ASSERT_EQ(run_tamrix_binary(reference, {"in.txt"}).status, 0);
+  const std::map<std::string, std::string> fresh = reference.files();
+  ASSERT_EQ(fresh.size(), 9u);
+
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    temp_dir dir;
+    std::map<std::string, std::string> old_files;
+    for (const auto& [name, content] : fresh) old_files[name] = "old " + name + "\n";
+    old_files["in.txt"] = list;
+    for (const auto& [name, content] : old_files) dir.write(name, content);
+    struct stat old_pattern {};
+    ASSERT_EQ(::stat((dir / "tamrix.xy").c_str(), &old_pattern), 0);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+      ::freopen("/dev/null", "r", stdin);
+      ::freopen("/dev/null", "w", stdout);
+      ::execl(TAMRIX_BINARY, TAMRIX_BINARY, "in.txt", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The pattern file takes its place first.
+    int status = 0;
+    for (;;) {
+      struct stat now {};
+      if (::stat((dir / "tamrix.xy").c_str(), &now) == 0 && now.st_ino != old_pattern.st_ino) {
+        ::kill(pid, SIGKILL);
+        break;
+      }
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    }
+    ::waitpid(pid, &status, 0);
+
+    // Names are put in place by a process of their own, which a kill of the run does not
+    // stop: give it the moment it needs to finish.
+    for (int i = 0; i < 500 && !temporary_names(dir).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(temporary_names(dir), std::vector<std::string>{}) << "attempt " << attempt;
+    const std::map<std::string, std::string> left = dir.files();
+    ASSERT_EQ(left.size(), old_files.size()) << "attempt " << attempt;
+    bool all_new = true;
+    for (const auto& [name, content] : left) {
+      const bool is_new = content == fresh.at(name);
+      EXPECT_TRUE(is_new || content == old_files.at(name)) << "attempt " << attempt << ": " << name;
+      if (name != "tamrix.buf") all_new = all_new && is_new;
+    }
+    if (left.at("tamrix.buf") == fresh.at("tamrix.buf")) {
+      EXPECT_TRUE(all_new) << "attempt " << attempt << ": the plot list came before its files";
+    }
+  }
+}
 
 // The CPU-time limit is met in the grid loop: the per-reflection files and the background curve
 // go to /dev/null, the pattern file to a temporary file that must not be left behind.

@@ -191,7 +191,7 @@ check "with a display curvista opens a window and returns at once (${elapsed_ms}
   test "$status" -eq 0 -a ! -s stdout.txt -a ! -e fake_finished.txt -a ! -e tamrix.buf.png
 for _ in $(seq 100); do [[ -e fake_commands.txt ]] && break; sleep 0.05; done
 check "the window is persistent and titled after the first file" \
-  grep -q "^set terminal qt persist noenhanced size 1000,600 title 'tamrix.xy'$" fake_commands.txt
+  grep -q "^set terminal qt persist noenhanced size 1000,600 font ',12' title 'tamrix.xy'$" fake_commands.txt
 check "gnuplot is started with -persist" grep -q -- "-persist" fake_args.txt
 check "each file of the list has its own curve and key entry" \
   test "$(grep '^plot ' fake_commands.txt | grep -o "title '[^']*' noenhanced" | tr '\n' '|')" = \
@@ -326,7 +326,7 @@ hostile_case() {
   check "$what, stand-in: the title is the quoted name, enhanced text off" \
     grep -qxF -- "set title $(quoted "$title") noenhanced" "$log/script.gp"
   check "$what, stand-in: the terminal has enhanced text off" \
-    grep -qx "set terminal pngcairo noenhanced size 1000,600" "$log/script.gp"
+    grep -qx "set terminal pngcairo noenhanced size 1000,600 font ',12'" "$log/script.gp"
 }
 
 hostile_case "a name beginning with |" '|touch RAN.png' \
@@ -369,7 +369,12 @@ hostile_case "a plot list of every such name, itself named |..." '|touch RAN.buf
   '|touch RAN.xy' '|touch RAN.buf' 1
 # In a plot list the second file is the background and the others, without a reflection table,
 # are named by their file names; the pattern is named first in the key and drawn last.
-plot_list_titles=("${hostile_titles[0]}" background "${hostile_titles[@]:2}")
+# A key title is at most 17 characters at 1000 pixels: a longer one keeps its first and last 8.
+key_title() { if ((${#1} > 17)); then printf '%s…%s' "${1:0:8}" "${1: -8}"; else printf '%s' "$1"; fi; }
+plot_list_titles=()
+for title in "${hostile_titles[0]}" background "${hostile_titles[@]:2}"; do
+  plot_list_titles+=("$(key_title "$title")")
+done
 check "the plot list's curves are titled with its names, in order, enhanced text off" \
   bash -c 'for name in "${@:2}"; do q="'"'"'"; printf "%s" "title '"'"'${name//$q/$q$q}'"'"' noenhanced"; done >expected.txt
     grep -a "^plot " "$1" | sed -E -e "s/, \\\$curve1 using 1:2 with lines [^,]* notitle\$//" \

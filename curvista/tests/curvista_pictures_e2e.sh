@@ -67,10 +67,10 @@ write_pattern measured.xy 25 55 0.05 "1 28.4416 5400" "2 47.3014 2600"
 # A PDF by its magic bytes and the page size of its MediaBox, in points.
 is_pdf() { [[ -f $1 && $(head -c 5 "$1") == '%PDF-' ]] && grep -aq "MediaBox \[ 0 0 $2 \]" "$1"; }
 # The key entries of an SVG written by gnuplot, one a line: the title of each plot group that
-# has one (gnuplot names the others gnuplot_plot_N).
+# has one (gnuplot names the others gnuplot_plot_N, with a letter per panel of a multiplot).
 svg_key() {
-  grep -o '<g id="gnuplot_plot_[0-9]*" ><title>[^<]*</title>' "$1" |
-    sed 's/.*<title>//; s/<\/title>//' | grep -v '^gnuplot_plot_[0-9]*$'
+  grep -o '<g id="gnuplot_plot_[0-9]*[a-z]*" ><title>[^<]*</title>' "$1" |
+    sed 's/.*<title>//; s/<\/title>//' | grep -v '^gnuplot_plot_[0-9]*[a-z]*$'
 }
 # The x of every vertical stroke in the colour rgb(R, G, B) of an SVG, in order: the paths made
 # of separate straight strokes only ("M x,y Lx,y M ..."), as gnuplot draws arrows of one colour.

@@ -57,36 +57,6 @@ int standard_stream_of(const struct stat& st) {
 // A temporary file that cannot be made for want of rights means the file is written in place.
 bool is_refusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// Puts the temporary file in the place of `target` in one step, so that a reader finds either
-// the old content or the whole new one. The two names are exchanged and the old content,
-// now under the temporary name, is removed, here or, with `later`, together with the other
-// files' (old_contents): on ext4 a plain rename over an existing file first pushes the new
-// file's data towards the disk and waits while it does, which would cost as much as writing
-// the file. Where names cannot be exchanged, or the target has gone, the temporary file is
-// renamed over the target.
-bool replace_by_temporary(const std::string& temporary, const std::string& target,
-                          const std::string& name, old_contents* later) {
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-    const bool renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (renamed) forget_temporary(temporary);
-    return renamed;
-  }
-  if (later != nullptr) {
-    later->add(temporary, target, name);  // remembered until removed
-    return true;
-  }
-  if (::unlink(temporary.c_str()) == 0) {
-    forget_temporary(temporary);
-    return true;
-  }
-  // Something other than a file took the target's place during the run (a directory, say):
-  // it gets its place back, and the new content is not kept.
-  const int error = errno;
-  ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
-  errno = error;
-  return false;
-}
-
 }  // namespace
 
 output_file::output_file(output_file&& other) noexcept { *this = std::move(other); }
@@ -249,24 +219,23 @@ void output_file::flush_buffer() {
   used_ = 0;
 }
 
-void output_file::put_temporary_in_place(old_contents* later) {
+void output_file::put_temporary_in_place(replacements* later) {
   // Cutting a file at its own size gives back the reserved blocks past its end. Its content is
   // whole either way, so a file system that refuses only keeps the room taken.
   if (reserved_ > size_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(size_)));
   // The new file takes the permissions of the one it replaces.
   if (::fchmod(fd_, permissions_) != 0) stop_on_file_error("write", name_, errno);
-  const interrupts_held held;
-  if (temp_name_.empty() && !name_temporary(fd_, directory_part(replaced_name_), temp_name_)) {
-    stop_on_file_error("write", name_, errno);
+  if (later != nullptr) {
+    later->add(std::exchange(fd_, -1), std::exchange(temp_name_, {}), replaced_name_, name_);
+    return;
   }
-  if (::close(std::exchange(fd_, -1)) != 0 ||
-      !replace_by_temporary(temp_name_, replaced_name_, name_, later)) {
-    stop_on_file_error("write", name_, errno);
-  }
-  temp_name_.clear();
+  replacements alone;
+  alone.add(std::exchange(fd_, -1), std::exchange(temp_name_, {}), replaced_name_, name_);
+  alone.put_in_place();
+  alone.free_old_contents();
 }
 
-void output_file::close(old_contents* later) {
+void output_file::close(replacements* later) {
   if (!open_) return;
   if (!written_) {
     abandon();

@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "base/file_status.h"
-#include "files/old_contents.h"
+#include "files/replacements.h"
 
 namespace tamrix {
 
@@ -94,9 +94,9 @@ class output_file {
   [[noreturn]] void stop_on_write_error(int error) const;
 
   // The close rule above; a file that is not open is left alone. With `later`, a replaced
-  // file's old content is left to it to remove (old_contents::remove_all), once every file is
-  // in place; without it, the old content is removed here.
-  void close(old_contents* later = nullptr);
+  // file takes its place with the others added there (replacements::put_in_place); without
+  // it, it takes its place here.
+  void close(replacements* later = nullptr);
 
   // Forgets the records and removes the temporary file, if any: a replaced file stays as it
   // was. A file written in place keeps what reached it.
@@ -112,7 +112,7 @@ class output_file {
  private:
   void flush_buffer();
   void choose_write_mode(int named_fd, const struct stat& st);
-  void put_temporary_in_place(old_contents* later);
+  void put_temporary_in_place(replacements* later);
 
   std::string name_;
   std::string replaced_name_;  // the file the records replace: name_, or its link's target

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -114,16 +115,6 @@ std::string short_name(const std::string& directory, int fd, int attempt) {
          std::to_string(attempt);
 }
 
-// Straight from the descriptor where the kernel lets this process (Linux 6.10 on, for a file
-// it opened itself; before that, only with CAP_DAC_READ_SEARCH), which spares a walk through
-// /proc for every file; otherwise through the descriptor's entry in /proc.
-bool link_unnamed(int fd, const std::string& path) {
-  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno == EEXIST) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
 }  // namespace
 
 int create_temporary(const std::string& directory, std::string& name) {
@@ -133,21 +124,14 @@ int create_temporary(const std::string& directory, std::string& name) {
   return create_named(directory, name);
 }
 
-bool name_temporary(int fd, const std::string& directory, std::string& name) {
+std::string unused_temporary_name(const std::string& directory, int fd) {
+  std::string path;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = short_name(directory, fd, attempt);
-    register_temporary(path.c_str());
-    if (link_unnamed(fd, path)) {
-      name = path;
-      return true;
-    }
-    const int error = errno;
-    unregister_temporary(path.c_str());
-    errno = error;
-    if (error != EEXIST) return false;
+    path = short_name(directory, fd, attempt);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) break;
   }
-  errno = EEXIST;
-  return false;
+  return path;
 }
 
 void forget_temporary(const std::string& name) noexcept {

@@ -6,8 +6,8 @@
 //
 // A temporary file is unnamed (O_TMPFILE) wherever the file system allows: it has no name to
 // leave behind, whatever ends the process, even SIGKILL. It gets a short name only at the
-// moment it takes its place, while the terminating signals are held back. Where a file system
-// cannot make unnamed files, a short named one is made instead and remembered in the table.
+// moment it takes its place (files/replacements.h). Where a file system cannot make unnamed
+// files, a short named one is made instead and remembered in the table.
 
 #include <signal.h>
 
@@ -21,15 +21,15 @@ namespace tamrix {
 // remembered until forget_temporary().
 [[nodiscard]] int create_temporary(const std::string& directory, std::string& name);
 
-// Gives the unnamed temporary file `fd` a short name in `directory` and remembers it. False,
-// with errno set, when it cannot be named. Call with the terminating signals held back.
-[[nodiscard]] bool name_temporary(int fd, const std::string& directory, std::string& name);
+// A short name in `directory` for the unnamed temporary file `fd` of this process, which no
+// entry of the directory holds now (".tamrix-PID-FD-N").
+[[nodiscard]] std::string unused_temporary_name(const std::string& directory, int fd);
 
 // Removes `name` from the table of temporary files (not from the disk).
 void forget_temporary(const std::string& name) noexcept;
 
 // Holds back the terminating signals for its lifetime, so that a temporary file cannot be
-// named and then missed by the handler.
+// made and then missed by the handler.
 class interrupts_held {
  public:
   interrupts_held() noexcept;

@@ -143,14 +143,15 @@ bool console_is_an_output(int out_fd, const run_files& files) {
 }
 
 // The plot list goes last: it takes its place only once every file it names is in place. The
-// old contents of the replaced files are removed once all are in place, two at a time.
+// old contents of the replaced files are freed once all are in place, two at a time.
 void close_run_files(run_state& state) {
-  old_contents replaced;
+  replacements replaced;
   state.files.pattern.close(&replaced);
   for (output_file& file : state.files.per_reflection) file.close(&replaced);
   state.files.background_curve.close(&replaced);
   state.files.plot_list.close(&replaced);
-  replaced.remove_all();
+  replaced.put_in_place();
+  replaced.free_old_contents();
 }
 
 // The warnings follow the console lines written before them, on a line of their own.

@@ -313,6 +313,52 @@ TEST(special_position, written_to_three_decimals_is_the_exact_position) {
   }
 }
 
+const std::string silicon_sites = site_loop_header + "Si1 Si 0 0 0 0.006\n";
+const std::string cubic_5_43 = cell_text(5.43, 5.43, 5.43, 90, 90, 90);
+
+TEST(data_blocks, block_names_the_one_to_read) {
+  const std::string text = spinel_named("F d -3 m :2") + "data_si\n" + cubic_5_43 +
+                           "_space_group_name_H-M_alt 'F d -3 m:1'\n" + silicon_sites;
+  const crystal si = crystal::from_cif_text(text, "two.cif", {"SI"});
+  EXPECT_EQ(si.summary().block, "si");
+  EXPECT_EQ(si.summary().space_group, "F d -3 m:1");
+  EXPECT_TRUE(si.summary().warnings.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells written coarser than their group's symmetry are fitted to it.
+
+// b = a + 0.00007, a written to four decimals (0.0002), b to five (0.00002): the fitted a = b
+// weights each a^2 by 1 / (2 a precision)^2.
+TEST(coarse_cell, lengths_are_fitted_within_their_digits_each_weighted_by_its_precision) {
+  const std::string cif = "data_rutile\n_cell_length_a 4.5937\n_cell_length_b 4.59377\n"
+                          "_cell_length_c 2.9587\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+                          "_cell_angle_gamma 90\n_space_group_name_H-M_alt 'P 42/m n m'\n" +
+                          site_loop_header + "Ti1 Ti 0 0 0 0.0066\nO1 O 0.3048 0.3048 0 0.007\n";
+  const double w_a = 1 / std::pow(2 * 4.5937 * 0.0002, 2);
+  const double w_b = 1 / std::pow(2 * 4.59377 * 0.00002, 2);
+  const double a = std::sqrt((w_a * 4.5937 * 4.5937 + w_b * 4.59377 * 4.59377) / (w_a + w_b));
+  const auto cell = crystal::from_cif_text(cif, "coarse.cif").summary().cell;
+  EXPECT_NEAR(cell[0], a, 1e-12);
+  EXPECT_NEAR(cell[1], a, 1e-12);
+  EXPECT_EQ(cell[2], 2.9587);
+  EXPECT_EQ(cell[3], 90.0);
+  EXPECT_EQ(cell[5], 90.0);
+}
+
+TEST(coarse_cell, a_hexagonal_angle_written_119_999_is_120) {
+  const std::string cif = "data_quartz\n_cell_length_a 4.9134\n_cell_length_b 4.9134\n"
+                          "_cell_length_c 5.4052\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+                          "_cell_angle_gamma 119.999\n_space_group_name_H-M_alt 'P 32 2 1'\n" +
+                          quartz_sites({0, 0, 0});
+  const auto cell = crystal::from_cif_text(cif, "coarse.cif").summary().cell;
+  EXPECT_EQ(cell[3], 90.0);
+  EXPECT_EQ(cell[4], 90.0);
+  EXPECT_EQ(cell[5], 120.0);
+  EXPECT_NEAR(cell[0], 4.9134, 2e-4);
+  EXPECT_EQ(cell[0], cell[1]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // What the reader says on standard error.
 
@@ -330,8 +376,6 @@ TEST_P(reading_warnings, name_the_file_the_line_and_what_was_decided) {
             GetParam().warnings);
 }
 
-const std::string silicon_sites = site_loop_header + "Si1 Si 0 0 0 0.006\n";
-const std::string cubic_5_43 = cell_text(5.43, 5.43, 5.43, 90, 90, 90);
 
 INSTANTIATE_TEST_SUITE_P(
     table, reading_warnings,
@@ -365,6 +409,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "0.015 Uiso\n",
                      {"w.cif:17: atom site Na1 is marked anisotropic but has no "
                       "_atom_site_aniso_ row: its isotropic U = 0.02 A^2 is used"}},
+        warning_case{"several_structures",
+                     "data_notes\n_journal_year 2026\n" + spinel_named("F d -3 m :2") +
+                         "data_other\n" + cubic_5_43 + "_space_group_name_H-M_alt 'F d -3 m:1'\n" +
+                         silicon_sites,
+                     {"w.cif: data block spinel read; the file holds more structures (other): "
+                      "--block NAME reads another"}},
         // The file's multiplicity says the six images are six atoms: no word about them.
         warning_case{"split_site_with_its_multiplicity_stated",
                      "data_nacl\n" + cubic_5_43 + "_space_group_name_H-M_alt 'F m -3 m'\n" +

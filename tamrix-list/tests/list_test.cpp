@@ -223,13 +223,32 @@ const std::vector<bad_case> bad_cases = {
      4,
      "@:8: the symmetry operators of _space_group_symop_operation_xyz are not a group: the "
      "product of -x,y,z and x,-y,z, -x,-y,z, is missing"},
+    // The cubic metric nearest to 5.0, 6.0, 5.0 (each a^2 weighted by 1 / (2 a 0.2)^2) has
+    // a = 5.276: b is 0.72 off, more than its one decimal allows.
     {"cell of the wrong symmetry",
-     "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 5\n_cell_angle_alpha 90\n"
-     "_cell_angle_beta 90\n_cell_angle_gamma 90\n_space_group_name_H-M_alt 'F d -3 m'\n" +
+     "data_x\n_cell_length_a 5.0\n_cell_length_b 6.0\n_cell_length_c 5.0\n_cell_angle_alpha 90\n"
+     "_cell_angle_beta 90\n_cell_angle_gamma 90\n_space_group_name_H-M_alt 'F d -3 m :1'\n" +
          silicon_atoms,
      {},
      4,
-     "@: the cell 5 6 5 90 90 90 does not have the symmetry of F d -3 m:1"},
+     "@:3: the cell does not have the symmetry of F d -3 m:1: _cell_length_b = 6.0 where the "
+     "symmetry makes it 5.27589 (off by 0.724107, more than the 0.2 its digits allow)"},
+    // Standard uncertainties, when given, are the precision: 0.0002 apart is twice 0.0001.
+    {"cell off by more than its standard uncertainty",
+     "data_x\n_cell_length_a 5.4310(1)\n_cell_length_b 5.4314(1)\n_cell_length_c 5.4310(1)\n"
+     "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+     "_space_group_name_H-M_alt 'F d -3 m :1'\n" +
+         silicon_atoms,
+     {},
+     4,
+     "@:3: the cell does not have the symmetry of F d -3 m:1: _cell_length_b = 5.4314(1) where "
+     "the symmetry makes it 5.43113 (off by 0.000266676, more than the 0.0001 its digits "
+     "allow)"},
+    {"unknown Hall symbol",
+     "data_x\n" + cubic_cell + "_space_group_name_Hall '-Q 4 2'\n" + silicon_atoms,
+     {},
+     4,
+     "@:8: unknown Hall symbol \"-Q 4 2\""},
     {"no atoms",
      "data_x\n" + cubic_cell + "_space_group_name_H-M_alt 'F d -3 m'\n",
      {},
@@ -264,6 +283,24 @@ const std::vector<bad_case> bad_cases = {
      "reflection 1 1 1 CuKa1 at 2theta = 28.44732: the Lorentzian FWHM comes out 0, not a "
      "positive width (see --uvw and --xy)"},
     {"unknown option", silicon_text, {"--lambada", "1"}, 2, "unknown option \"--lambada\""},
+    {"neutrons at an X-ray line",
+     silicon_text,
+     {"--neutron"},
+     2,
+     "--neutron needs --lambda with the wavelength in angstroms, not an X-ray line"},
+    {"neutrons through a monochromator",
+     silicon_text,
+     {"--neutron", "--lambda", "1.5", "--monochromator", "26.6"},
+     2,
+     "--monochromator (the polarisation of X-rays) does not apply with --neutron"},
+    {"no such data block", silicon_text, {"--block", "y"}, 4, "@: no data block y (the file holds x)"},
+    {"no neutron scattering length",
+     "data_x\n" + cubic_cell + "_space_group_name_H-M_alt 'P 1'\n" +
+         "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+         "Po1 0 0 0\n",
+     {"--neutron", "--lambda", "1.5"},
+     4,
+     "@:14: atom site Po1: no neutron scattering length for Po"},
     {"unknown line",
      silicon_text,
      {"--lambda", "ZnKa"},

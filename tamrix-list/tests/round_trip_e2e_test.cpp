@@ -84,7 +84,8 @@ TEST_P(tamrix_reads_the_list, header_table_equals_the_computed_reflections) {
   // The same computation in-process.
   const list_options options = parse_command_line(args);
   const crystal structure = crystal::from_cif_file(options.cif_path);
-  const auto lines = lines_in_range(structure.reflections(0.3, INFINITY), options);
+  const auto lines =
+      lines_in_range(structure.reflections(0.3, INFINITY, scattering_of(options)), options);
   const auto expected = select_for_tamrix(lines, options.all).lines;
   ASSERT_EQ(expected.size(), c.expected_rows);
   if (c.expected_rows == tamrix_reflections) {
@@ -116,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         round_trip{"silicon", "silicon.cif", {"--lambda", "CuKa1", "--range", "10:140"}, 12},
         round_trip{"rock_salt_voigt", "nacl.cif", {"--range", "20:120", "--xy", "0.02,0.01"}, 16},
+        round_trip{"rock_salt_neutrons", "nacl.cif", {"--neutron", "--lambda", "1.594"}, 18},
         round_trip{"corundum_doublet_50_strongest",
                    "corundum.cif",
                    {"--lambda", "CuKa", "--range", "10:150", "--monochromator", "26.6"},

@@ -165,11 +165,33 @@ TEST(parse_command_line, rejects_bad_usage_with_a_reason) {
        "--lambda needs a wavelength in angstrom above 0, or CuKa1, CuKa2, CoKa1, MoKa1, AgKa1, "
        "CrKa1 or FeKa1"},
       {{"--size", "99x600", "a.xy"},
-       "--size needs WxH, two whole numbers of pixels from 100 to 5000"},
+       "--size needs WxH, each in pixels from 100 to 5000, or in inches or points (3.5inx2.5in, "
+       "252x180pt)"},
       {{"--size", "800X600", "a.xy"},
-       "--size needs WxH, two whole numbers of pixels from 100 to 5000"},
+       "--size needs WxH, each in pixels from 100 to 5000, or in inches or points (3.5inx2.5in, "
+       "252x180pt)"},
       {{"--size", "800x5001", "a.xy"},
-       "--size needs WxH, two whole numbers of pixels from 100 to 5000"},
+       "--size needs WxH, each in pixels from 100 to 5000, or in inches or points (3.5inx2.5in, "
+       "252x180pt)"},
+      {{"--size", "0.5inx3in", "a.xy"},  // 50 pixels
+       "--size needs WxH, each in pixels from 100 to 5000, or in inches or points (3.5inx2.5in, "
+       "252x180pt)"},
+      {{"--size", "3.5cmx2in", "a.xy"},
+       "--size needs WxH, each in pixels from 100 to 5000, or in inches or points (3.5inx2.5in, "
+       "252x180pt)"},
+      {{"--key", "left", "a.xy"}, "--key needs outside, inside, below or off"},
+      {{"--font", "", "a.xy"},
+       "--font needs FAMILY[,SIZE], a font name and a size in points from 4 to 72"},
+      {{"--font", "Sans,3", "a.xy"},
+       "--font needs FAMILY[,SIZE], a font name and a size in points from 4 to 72"},
+      {{"--font", "Sans,big", "a.xy"},
+       "--font needs FAMILY[,SIZE], a font name and a size in points from 4 to 72"},
+      {{"--font", "Sa\nns", "a.xy"},
+       "--font needs FAMILY[,SIZE], a font name and a size in points from 4 to 72"},
+      {{"--linewidth", "0", "a.xy"}, "--linewidth needs a factor above 0, at most 10"},
+      {{"--linewidth", "11", "a.xy"}, "--linewidth needs a factor above 0, at most 10"},
+      {{"--hkl", "-1", "a.xy"}, "--hkl needs a whole number of reflections from 0 to 1000"},
+      {{"--hkl", "1001", "a.xy"}, "--hkl needs a whole number of reflections from 0 to 1000"},
       {{"--title"}, "--title needs a value"},
       {{"--png"}, "--png needs a file name"},
       {{"tamrix.xy", "--png"}, "--png needs a file name"},
@@ -203,6 +225,44 @@ TEST(parse_command_line, takes_options_after_names_even_when_posixly_correct_is_
   ::unsetenv("POSIXLY_CORRECT");
   ASSERT_EQ(parsed.what, command::plot) << parsed.problem;
   EXPECT_EQ(parsed.options.output_path, "o.png");
+}
+
+TEST(parse_command_line, takes_the_layout_options_and_sizes_in_inches_or_points) {
+  struct layout_case {
+    std::vector<std::string_view> args;
+    int width;
+    int height;
+    key_place key = key_place::outside;
+    std::string font_family = {};
+    std::optional<double> font_size = std::nullopt;
+    double line_width = 1.0;
+    std::size_t hkl = 0;
+  };
+  const std::vector<layout_case> cases = {
+      {{"a.xy"}, 1000, 600},
+      {{"--size", "3.5inx2.5in", "a.xy"}, 350, 250},
+      {{"--size", "252x180pt", "a.xy"}, 350, 250},  // one unit after both
+      {{"--size", "3inx180pt", "a.xy"}, 300, 250},
+      {{"--size", "640.4x480.6", "a.xy"}, 640, 481},
+      {{"--key", "below", "--font", "Latin Modern,9", "a.xy"}, 1000, 600, key_place::below,
+       "Latin Modern", 9.0},
+      {{"--key=off", "--font", ",7.5", "--linewidth", "2", "--hkl", "20", "a.xy"}, 1000, 600,
+       key_place::off, "", 7.5, 2.0, 20},
+      {{"--font", "DejaVu Serif", "--key", "inside", "a.xy"}, 1000, 600, key_place::inside,
+       "DejaVu Serif"},
+  };
+  for (const layout_case& c : cases) {
+    SCOPED_TRACE(std::string(c.args.front()));
+    const parsed_command_line parsed = parse_command_line(c.args);
+    ASSERT_EQ(parsed.what, command::plot) << parsed.problem;
+    EXPECT_EQ(parsed.options.width, c.width);
+    EXPECT_EQ(parsed.options.height, c.height);
+    EXPECT_EQ(parsed.options.key, c.key);
+    EXPECT_EQ(parsed.options.font_family, c.font_family);
+    EXPECT_EQ(parsed.options.font_size, c.font_size);
+    EXPECT_EQ(parsed.options.line_width, c.line_width);
+    EXPECT_EQ(parsed.options.hkl_labels, c.hkl);
+  }
 }
 
 TEST(has_display, needs_a_non_empty_display_or_wayland_display) {

@@ -72,12 +72,20 @@ TEST(parse_line, classifies_every_kind_of_line_tamrix_writes) {
   }
 }
 
-TEST(parse_reflection_row, reads_the_number_and_2theta_of_a_header_row_only) {
+TEST(parse_reflection_row, reads_number_2theta_intensity_and_label_of_a_header_row_only) {
   const std::vector<std::pair<std::string_view, std::optional<reflection_mark>>> cases = {
-      {"!    7    47.30140  2750.00000     0.06360     0.39500\r", reflection_mark{7, 47.3014}},
-      {"!   50   136.88520 **********     0.13220     0.57400", reflection_mark{50, 136.8852}},
-      {"!    1    30.00000  1000.00000     0.12500", std::nullopt},   // four numbers
-      {"!    1    30.00000  1000.00000  0.1  0.5  9", std::nullopt},  // six
+      {"!    7    47.30140  2750.00000     0.06360     0.39500\r",
+       reflection_mark{7, 47.3014, 2750.0, ""}},
+      {"!   50   136.88520 **********     0.13220     0.57400",
+       reflection_mark{50, 136.8852, 0.0, ""}},  // an intensity too wide: 0, never the strongest
+      // A label column: the rest of the row, without the blanks around it.
+      {"!    2    30.06250   250.00000     0.12500     0.00000  1 1 1 Ka2\r",
+       reflection_mark{2, 30.0625, 250.0, "1 1 1 Ka2"}},
+      {"!    1    30.00000  1000.00000  0.1  0.5  9", reflection_mark{1, 30.0, 1000.0, "9"}},
+      {"! 12345   30.00000  1000.00000  0.1  0.5   -1 0  10  \t",
+       reflection_mark{12345, 30.0, 1000.0, "-1 0  10"}},
+      {"!    1    30.00000  1000.00000     0.12500", std::nullopt},  // four numbers
+      {"!    1    30.00000  1000.00000     0.12500  hkl", std::nullopt},  // a word for eta
       {"!    0    30.00000  1000.00000     0.12500     0.50000", std::nullopt},
       {"!  1.5    30.00000  1000.00000     0.12500     0.50000", std::nullopt},
       {"!    1  **********  1000.00000     0.12500     0.50000", std::nullopt},
@@ -93,6 +101,8 @@ TEST(parse_reflection_row, reads_the_number_and_2theta_of_a_header_row_only) {
     if (!mark) continue;
     EXPECT_EQ(parsed->number, mark->number);
     EXPECT_EQ(parsed->two_theta, mark->two_theta);
+    EXPECT_EQ(parsed->intensity, mark->intensity);
+    EXPECT_EQ(parsed->label, mark->label);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -14,7 +15,7 @@ namespace curvista {
 namespace {
 
 curve_data reflection_file(long number, double two_theta) {
-  return {"r.xy", {{20.0, 0.0}, {two_theta, 10.0}, {40.0, 0.0}}, {{number, two_theta}}};
+  return {"r.xy", {{20.0, 0.0}, {two_theta, 10.0}, {40.0, 0.0}}, {{number, two_theta, 10.0, ""}}};
 }
 
 // A plot list as tamrix writes it: the pattern, the background, then `count` reflection files.
@@ -74,9 +75,14 @@ TEST(plan_picture, names_up_to_twelve_reflections_in_the_key_and_counts_more) {
     } else {
       EXPECT_EQ(titles, std::vector<std::string>{std::to_string(count) + " reflections"});
     }
-    ASSERT_EQ(plan.ticks.size(), count);
-    EXPECT_EQ(plan.ticks.back().colour, palette_colour(plan.ticks.size() - 1));
-    EXPECT_EQ(plan.tick_rows.size(), 1u);
+    // One row; a set per colour, the thirteenth reflection in the first colour again.
+    EXPECT_EQ(plan.mark_rows, 1u);
+    ASSERT_EQ(plan.marks.size(), std::min<std::size_t>(count, palette_size));
+    EXPECT_EQ(plan.marks.back().colour, palette_colour(plan.marks.size() - 1));
+    std::size_t marks = 0;
+    for (const mark_set& set : plan.marks) marks += set.x.size();
+    EXPECT_EQ(marks, count);
+    EXPECT_EQ(plan.marks[0].x.front(), 20.5);
   }
 }
 
@@ -85,15 +91,16 @@ TEST(plan_picture, marks_the_pattern_table_when_no_reflection_file_has_one) {
   curves[2].reflections.clear();
   curves[3].reflections.clear();
   const picture plan = plan_picture(curves, std::nullopt, list_options());
-  ASSERT_EQ(plan.ticks.size(), 2u);
-  EXPECT_EQ(plan.ticks[0].colour, "#000000");
+  ASSERT_EQ(plan.marks.size(), 1u);
+  EXPECT_EQ(plan.marks[0].x.size(), 2u);
+  EXPECT_EQ(plan.marks[0].colour, "#000000");
   EXPECT_EQ(plan.entries[2].title, "r.xy");  // no table row: the file's name
 
   plot_options no_ticks = list_options();
   no_ticks.ticks = false;
   const picture bare = plan_picture(plot_list(2), std::nullopt, no_ticks);
-  EXPECT_TRUE(bare.ticks.empty());
-  EXPECT_TRUE(bare.tick_rows.empty());
+  EXPECT_TRUE(bare.marks.empty());
+  EXPECT_EQ(bare.mark_rows, 0u);
 }
 
 TEST(plan_picture, gives_each_pattern_file_its_colour_and_its_row_of_ticks) {
@@ -104,11 +111,11 @@ TEST(plan_picture, gives_each_pattern_file_its_colour_and_its_row_of_ticks) {
   EXPECT_EQ(plan.entries[0].style.colour, "#000000");
   EXPECT_EQ(plan.entries[1].style.colour, palette_colour(0));
   EXPECT_EQ(plan.entries[2].style.colour, palette_colour(1));
-  ASSERT_EQ(plan.ticks.size(), 2u);
-  EXPECT_EQ(plan.ticks[0].row, 0u);
-  EXPECT_EQ(plan.ticks[1].row, 1u);  // the file without a table takes no row
-  EXPECT_EQ(plan.ticks[1].colour, palette_colour(1));
-  EXPECT_EQ(plan.tick_rows.size(), 2u);
+  ASSERT_EQ(plan.marks.size(), 2u);
+  EXPECT_EQ(plan.marks[0].row, 0u);
+  EXPECT_EQ(plan.marks[1].row, 1u);  // the file without a table takes no row
+  EXPECT_EQ(plan.marks[1].colour, palette_colour(1));
+  EXPECT_EQ(plan.mark_rows, 2u);
 }
 
 TEST(plan_picture, keeps_a_flat_or_empty_view_drawable) {
@@ -116,7 +123,7 @@ TEST(plan_picture, keeps_a_flat_or_empty_view_drawable) {
   zoomed.range = axis_limits{50.0, 60.0};  // no point inside
   const picture empty = plan_picture({reflection_file(1, 25.0)}, std::nullopt, zoomed);
   EXPECT_LT(empty.y_range.low, empty.y_range.high);
-  EXPECT_TRUE(empty.ticks.empty());
+  EXPECT_TRUE(empty.marks.empty());
   plot_options logarithmic;
   logarithmic.y = y_scale::log;
   const picture zeros =
@@ -128,6 +135,45 @@ TEST(plan_picture, keeps_a_flat_or_empty_view_drawable) {
   EXPECT_LT(single.x_range.low, single.x_range.high);
   EXPECT_LT(single.y_range.low, 7.0);
   EXPECT_GT(single.y_range.high, 7.0);
+}
+
+TEST(plan_picture, names_files_by_base_name_unless_two_share_one) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+      {{"/some/dir/build/example/silicon.xy", "meas.xy"}, {"silicon.xy", "meas.xy"}},
+      {{"run1/tamrix.xy", "run2/tamrix.xy", "x/other.xy"},
+       {"run1/tamrix.xy", "run2/tamrix.xy", "other.xy"}},
+  };
+  for (const auto& [paths, names] : cases) {
+    std::vector<curve_data> curves;
+    for (const std::string& path : paths) curves.push_back({path, {{20.0, 1.0}}, {}});
+    const picture plan = plan_picture(curves, std::nullopt, plot_options{});
+    for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(plan.entries[k].title, names[k]);
+    EXPECT_EQ(plan.title, paths[0]);  // the title keeps the path as given
+  }
+}
+
+TEST(plan_picture, names_a_labelled_reflection_by_its_indices_and_labels_the_strongest) {
+  std::vector<curve_data> curves = plot_list(4);
+  const std::vector<std::pair<double, std::string>> tables = {
+      {100.0, "1 1 1"}, {300.0, "2 2 0"}, {200.0, ""}, {300.0, "3 1 1 Ka2"}};
+  for (std::size_t k = 0; k < tables.size(); ++k) {
+    curves[k + 2].reflections[0].intensity = tables[k].first;
+    curves[k + 2].reflections[0].label = tables[k].second;
+  }
+  plot_options options = list_options();
+  options.hkl_labels = 3;
+  const picture plan = plan_picture(curves, std::nullopt, options);
+  EXPECT_EQ(plan.entries[2].title, "#1 (1 1 1)  20.50");
+  EXPECT_EQ(plan.entries[4].title, "#3  22.50");
+  EXPECT_EQ(plan.entries[5].title, "#4 (3 1 1 Ka2)  23.50");
+  // Strongest first, equals in table order, the unlabelled one left out.
+  ASSERT_EQ(plan.labels.size(), 3u);
+  EXPECT_EQ(plan.labels[0].text, "2 2 0");
+  EXPECT_EQ(plan.labels[0].x, 21.5);
+  EXPECT_EQ(plan.labels[1].text, "3 1 1 Ka2");
+  EXPECT_EQ(plan.labels[2].text, "1 1 1");
+  options.hkl_labels = 0;
+  EXPECT_TRUE(plan_picture(curves, std::nullopt, options).labels.empty());
 }
 
 TEST(axis_x, converts_two_theta_to_d_and_q) {

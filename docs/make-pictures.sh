@@ -28,8 +28,8 @@ cd "$work/silicon"
 "$curvista" -o "$docs/silicon.png" --title "Silicon, Cu Kα1: examples/silicon.txt" silicon.xy
 
 cd "$work/corundum"
-"$tamrix_list" "$root/examples/corundum.cif" --lambda CuKa1 --range 10:140 -o corundum.txt \
-  2>/dev/null
+"$tamrix_list" "$root/examples/corundum.cif" --lambda CuKa1 --range 10:140 --legacy \
+  -o corundum.txt 2>/dev/null
 "$tamrix" corundum.txt corundum.xy >/dev/null
 "$curvista" -o "$docs/plot_list.png" --title "Corundum, its 50 strongest reflections: tamrix.buf 1" \
   tamrix.buf 1

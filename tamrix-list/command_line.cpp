@@ -92,6 +92,11 @@ const std::map<std::string, value_setter, std::less<>>& options_with_values() {
          o.widths.eta = number_in("--eta", v, 0.0, 1.0, "a number from 0 to 1");
        }},
       {"--xy", set_xy},
+      {"--max-reflections",
+       [](list_options& o, std::string_view v) {
+         o.max_reflections = number_in("--max-reflections", v, 1.0, 1e12,
+                                       "a count of reflections from 1 to 1e12");
+       }},
       {"--monochromator",
        [](list_options& o, std::string_view v) {
          o.monochromator_tth =
@@ -107,6 +112,7 @@ const std::map<std::string, value_setter, std::less<>>& options_with_values() {
 
 bool is_flag(list_options& options, std::string_view arg) {
   if (arg == "--all") return options.all = true;
+  if (arg == "--legacy") return options.legacy = true;
   if (arg == "--no-anomalous") {
     options.anomalous = false;
     return true;
@@ -174,8 +180,8 @@ list_options parse_command_line(std::span<const std::string> args) {
 std::string usage_text() {
   return "usage: tamrix-list CIF [-o LIST] [--lambda L] [--range MIN:MAX] [--step S]\n"
          "                       [--uvw U,V,W] [--eta ETA | --xy X,Y] [--monochromator 2THETA]\n"
-         "                       [--scale S] [--all] [--no-anomalous | --neutron]\n"
-         "                       [--block NAME]\n"
+         "                       [--scale S] [--all] [--legacy] [--max-reflections N]\n"
+         "                       [--no-anomalous | --neutron] [--block NAME]\n"
          "Writes the reflection list that tamrix simulates from the crystal structure in CIF.\n"
          "  -o, --output LIST    the list file (default: standard output)\n"
          "  --lambda L           wavelength in angstroms, or a line: " +
@@ -192,7 +198,11 @@ std::string usage_text() {
          "                       X tan(theta) + Y / cos(theta) (profile kind 7)\n"
          "  --monochromator 2THETA  polarisation by a monochromator at this 2theta (default none)\n"
          "  --scale S            intensity of the strongest reflection (default 1000)\n"
-         "  --all                write every reflection, not only the 50 strongest\n"
+         "  --legacy             the list older tamrix versions read: the 50 strongest\n"
+         "                       reflections, no REFLECTIONS or WAVELENGTH line, no labels\n"
+         "  --all                with --legacy: every reflection, not only the 50 strongest\n"
+         "  --max-reflections N  stop when more than N reflections (default 2000000) lie\n"
+         "                       in the sphere d >= lambda / (2 sin(theta_max))\n"
          "  --no-anomalous       X-ray form factors without f' and f'' (anomalous dispersion)\n"
          "  --neutron            neutrons: bound coherent scattering lengths, no polarisation\n"
          "                       (--lambda in angstroms required)\n"

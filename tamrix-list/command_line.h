@@ -23,6 +23,10 @@ struct width_model {
   double y = 0.0;
 };
 
+// A listing whose sphere d >= d_min holds more reflections than this stops before anything is
+// computed (--max-reflections raises it).
+inline constexpr double default_max_reflections = 2e6;
+
 struct list_options {
   std::string cif_path;
   std::string output_path;  // empty: standard output
@@ -35,6 +39,8 @@ struct list_options {
   double monochromator_tth = 0.0;  // degrees; 0 for an unpolarised incident beam
   double scale = 1000.0;           // intensity of the strongest reflection
   bool all = false;
+  bool legacy = false;  // the list of older readers: 50 lines, no keyword of the extended list
+  double max_reflections = default_max_reflections;
   bool anomalous = true;  // f' and f'' of the X-ray form factors (--no-anomalous: none)
   bool neutron = false;   // neutrons: scattering lengths, no polarisation
   std::string block;      // the CIF data block to read (empty: the first holding atoms)

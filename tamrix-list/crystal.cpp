@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -21,9 +22,13 @@
 #include <gemmi/unitcell.hpp>
 
 #include "cell_fit.h"
+#include "cell_shape.h"
+#include "cif_file.h"
+#include "cif_lines.h"
 #include "list_stop.h"
 #include "origin_choice.h"
 #include "scattering.h"
+#include "site_checks.h"
 #include "site_multiplicity.h"
 
 namespace tamrix_list {
@@ -65,6 +70,7 @@ namespace cif = gemmi::cif;
 struct cif_source {
   const std::string& text;
   const std::string& name;
+  mutable std::unique_ptr<cif_line_index> index{};  // made at the first look-up
 
   std::string at(int line) const { return line > 0 ? name + ":" + std::to_string(line) : name; }
   [[noreturn]] void stop(exit_status status, int line, const std::string& problem) const {
@@ -73,18 +79,8 @@ struct cif_source {
 
   // The line, from `from` on, whose first word is `word` (quotes removed): the row of a loop.
   int line_starting_with(int from, const std::string& word) const {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-      if (number < from) continue;
-      std::istringstream words(line);
-      std::string first;
-      words >> first;
-      if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"'))
-        first = first.substr(1, first.size() - 2);
-      if (first == word) return number;
-    }
-    return from;
+    if (!index) index = std::make_unique<cif_line_index>(text);
+    return index->line_starting_with(from, word);
   }
 };
 
@@ -118,6 +114,8 @@ std::string number_text(double value) {
 cif::Document parse_cif(const cif_source& source) {
   try {
     return cif::read_memory(source.text.data(), source.text.size(), source.name.c_str());
+  } catch (const std::bad_alloc&) {
+    throw;  // not the file's fault: the run reports it as such
   } catch (const std::exception& e) {
     // gemmi's message already names the file and the line.
     stop_listing(exit_status::bad_cif, e.what());
@@ -167,6 +165,23 @@ cif::Block& structure_block(cif::Document& document, const cif_source& source,
 // ---------------------------------------------------------------------------------------------
 // The cell
 
+// Lengths whose indices would not fit the search, and angles that enclose no volume (a flat
+// cell such as 120, 120, 120, or 10, 10, 100 that no three edges make) stop the listing.
+void check_cell_shape(const cif::Block& block, const cif_source& source) {
+  cell_numbers cell{};
+  for (std::size_t i = 0; i < 6; ++i) cell[i] = cif::as_number(*block.find_value(cell_tags[i]));
+  for (std::size_t i = 0; i < 3; ++i)
+    if (cell[i] > max_cell_length)
+      source.stop(exit_status::bad_structure, line_of_tag(block, cell_tags[i]),
+                  std::string(cell_tags[i]) + " = " + *block.find_value(cell_tags[i]) +
+                      " is longer than any cell (at most 100000 angstroms)");
+  if (!(volume_factor_squared(cell) > min_volume_factor_squared))
+    source.stop(exit_status::bad_structure, line_of_tag(block, cell_tags[3]),
+                "the cell angles alpha, beta, gamma = " + gemmi::to_str(cell[3]) + " " +
+                    gemmi::to_str(cell[4]) + " " + gemmi::to_str(cell[5]) +
+                    " enclose no volume: no cell has them");
+}
+
 void check_cell(const cif::Block& block, const cif_source& source) {
   std::string missing;
   for (const char* tag : cell_tags) {
@@ -184,6 +199,7 @@ void check_cell(const cif::Block& block, const cif_source& source) {
                   std::string(cell_tags[i]) + " = " + *block.find_value(cell_tags[i]) +
                       (length ? " is not a length in angstroms" : " is not an angle"));
   }
+  check_cell_shape(block, source);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,6 +539,37 @@ std::vector<cif_site> read_sites(cif::Block& block, const gemmi::SmallStructure&
   return sites;
 }
 
+// The occupancies and displacements of the sites as the CIF gives them, with their lines, and
+// the rows of the aniso loop, for check_site_values(): its warnings, "FILE:LINE: ..." each.
+std::vector<std::string> check_site_physics(const std::vector<cif_site>& sites, cif::Block& block,
+                                            const cif_source& source) {
+  const cif::Item* aniso_loop = block.find_loop_item("_atom_site_aniso_label");
+  const int aniso_from = aniso_loop ? aniso_loop->line_number : 0;
+  std::vector<site_values> values;
+  values.reserve(sites.size());
+  for (const cif_site& site : sites) {
+    site_values v;
+    v.label = site.written.label;
+    v.line = site.line;
+    v.occupancy = site.written.occupancy;
+    v.u_iso = site.u_iso;
+    v.aniso = site.u_aniso.has_value();
+    if (v.aniso) {
+      const gemmi::SMat33<double>& u = *site.u_aniso;
+      v.aniso_line = source.line_starting_with(aniso_from, v.label);
+      v.u = {u.u11, u.u22, u.u33, u.u12, u.u13, u.u23};
+    }
+    values.push_back(std::move(v));
+  }
+  std::vector<aniso_row> rows;
+  if (aniso_loop)
+    for (const std::string& label : block.find_values("_atom_site_aniso_label")) {
+      const std::string name = cif::as_string(label);
+      rows.push_back({name, source.line_starting_with(aniso_from, name)});
+    }
+  return check_site_values(values, rows, source.name);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The origin, when the file names a group of two origin choices without saying which
 
@@ -710,14 +757,7 @@ crystal::~crystal() = default;
 const crystal_summary& crystal::summary() const { return model_->summary; }
 
 crystal crystal::from_cif_file(const std::string& path, const cif_reading& reading) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    stop_listing(exit_status::file_failure,
-                 path + ": cannot open the CIF file (" + std::strerror(errno) + ")");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) stop_listing(exit_status::file_failure, path + ": cannot read the CIF file");
-  return from_cif_text(text.str(), path, reading);
+  return from_cif_text(read_cif_file(path).text, path, reading);
 }
 
 crystal crystal::from_cif_text(const std::string& text, const std::string& name,
@@ -734,6 +774,8 @@ crystal crystal::from_cif_text(const std::string& text, const std::string& name,
   symmetry_reading symmetry = symmetry_of(block, source, m->cell);
   m->cell = fitted_cell(block, m->cell, symmetry, source);
   const std::vector<cif_site> sites = read_sites(block, structure, m->cell, source, warn);
+  for (std::string& warning : check_site_physics(sites, block, source))
+    m->summary.warnings.push_back(std::move(warning));
   settle_origin(symmetry, m->cell, sites, block, warn);
 
   m->group = group_of(symmetry.operations);
@@ -750,7 +792,8 @@ crystal crystal::from_cif_text(const std::string& text, const std::string& name,
 }
 
 std::vector<hkl_reflection> crystal::reflections(double d_min, double d_max,
-                                                 const scattering_choice& probe) const {
+                                                 const scattering_choice& probe,
+                                                 const progress_report& progress) const {
   const gemmi::UnitCell& cell = model_->cell;
   const gemmi::GroupOps& operations = model_->group;
   const scattering_factors factors(probe);
@@ -765,7 +808,8 @@ std::vector<hkl_reflection> crystal::reflections(double d_min, double d_max,
   const int l_max = static_cast<int>(cell.c / d_min);
 
   std::vector<hkl_reflection> found;
-  for (int h = -h_max; h <= h_max; ++h)
+  for (int h = -h_max; h <= h_max; ++h) {
+    if (progress) progress(static_cast<double>(h + h_max) / (2.0 * h_max + 1.0));
     for (int k = -k_max; k <= k_max; ++k)
       for (int l = -l_max; l <= l_max; ++l) {
         const gemmi::Miller hkl{{h, k, l}};
@@ -778,6 +822,7 @@ std::vector<hkl_reflection> crystal::reflections(double d_min, double d_max,
                          1.0 / std::sqrt(inv_d2),
                          mean_f_squared(model_->sites, cell, factors, hkl)});
       }
+  }
   return in_decreasing_d(std::move(found));
 }
 

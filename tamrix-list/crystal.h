@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,11 @@ class crystal {
   // per set of equivalents, in decreasing d (then by h, k, l). |F|^2 is the mean of |F(h)|^2
   // and |F(-h)|^2, which differ when anomalous dispersion meets a structure without a centre of
   // symmetry. Stops with bad_structure when an element has no scattering factor for `probe`.
+  // `progress`, when given, is told now and then the fraction of the search done, 0 to 1.
+  using progress_report = std::function<void(double fraction_done)>;
   std::vector<hkl_reflection> reflections(double d_min, double d_max,
-                                          const scattering_choice& probe = {}) const;
+                                          const scattering_choice& probe = {},
+                                          const progress_report& progress = {}) const;
 
  private:
   struct model;

@@ -11,11 +11,14 @@ namespace tamrix_list {
 enum class exit_status : int {
   success = 0,
   bad_usage = 2,        // the command line: an unknown option, a bad value
-  bad_cif = 3,          // the file is not CIF, or holds no data block
-  bad_structure = 4,    // no cell, no symmetry, an unknown space group, no atoms, an element
-  nothing_to_list = 5,  // a wavelength too long for the range, nothing in the range
+  bad_cif = 3,          // the file is not CIF, or holds no data block, or is too large
+  bad_structure = 4,    // no cell, no symmetry, an unknown space group, no atoms, an element,
+                        // a cell without volume, an occupancy or displacement no crystal has
+  nothing_to_list = 5,  // a wavelength too long for the range, nothing in the range, or
+                        // more reflections than the limit
   bad_width = 6,        // a peak width that is zero, negative or not finite
   file_failure = 16,    // a file could not be opened, read or written
+  out_of_memory = 20,   // the memory the listing needs could not be had
 };
 
 class list_stop : public std::runtime_error {

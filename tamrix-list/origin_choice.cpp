@@ -35,6 +35,17 @@ std::string two_decimals(double value) {
   return text;
 }
 
+// True when a and b lie collision_distance or more apart for certain: two points whose
+// fractional coordinate i differs by f (nearest lattice translate) lie at least f / a*_i apart,
+// the spacing of the lattice planes across axis i.
+bool surely_apart(const gemmi::UnitCell& cell, const gemmi::Fractional& a,
+                  const gemmi::Fractional& b) {
+  const gemmi::Fractional f = (b - a).wrap_to_zero();
+  return std::fabs(f.x) >= collision_distance * cell.ar ||
+         std::fabs(f.y) >= collision_distance * cell.br ||
+         std::fabs(f.z) >= collision_distance * cell.cr;
+}
+
 // The first pair of atoms closer than collision_distance that cannot both be there (their
 // occupancies add up to more than 1); empty when there is none.
 std::string first_collision(const gemmi::UnitCell& cell, const std::vector<cell_atom>& atoms,
@@ -44,6 +55,7 @@ std::string first_collision(const gemmi::UnitCell& cell, const std::vector<cell_
       const written_site& a = sites[atoms[i].site];
       const written_site& b = sites[atoms[j].site];
       if (a.occupancy + b.occupancy <= 1.0 + 1e-6) continue;
+      if (surely_apart(cell, atoms[i].position, atoms[j].position)) continue;
       const double distance = periodic_distance(cell, atoms[i].position, atoms[j].position);
       if (distance < collision_distance)
         return "atoms of " + a.label + " and " + b.label + " come " + two_decimals(distance) +

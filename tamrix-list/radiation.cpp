@@ -38,10 +38,10 @@ std::vector<emission_line> radiation_from(std::string_view text) {
   double wavelength = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), wavelength);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(wavelength) ||
-      wavelength <= 0.0)
+      wavelength < min_wavelength)
     stop_listing(exit_status::bad_usage,
                  "--lambda: \"" + std::string(text) +
-                     "\" is neither a wavelength in angstroms nor a known line (" +
+                     "\" is neither a wavelength of 0.001 angstrom or more nor a known line (" +
                      known_line_names() + ")");
   return {{wavelength, 1.0, ""}};
 }

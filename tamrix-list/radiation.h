@@ -7,6 +7,10 @@
 
 namespace tamrix_list {
 
+// The shortest wavelength taken, angstroms: below it no diffraction is measured, and with
+// the longest cell (max_cell_length) every index of the search still fits an int.
+inline constexpr double min_wavelength = 0.001;
+
 struct emission_line {
   double wavelength = 0.0;  // angstroms
   double weight = 1.0;      // intensity relative to the first line of the radiation
@@ -14,7 +18,7 @@ struct emission_line {
 };
 
 // "CuKa1" (any letter case) gives that line; "CuKa" gives Ka1 and, at half its intensity, Ka2;
-// a positive number gives that wavelength. Anything else stops with bad_usage.
+// a number of at least min_wavelength gives that wavelength. Anything else stops with bad_usage.
 std::vector<emission_line> radiation_from(std::string_view text);
 
 // The names radiation_from knows, for messages and --help: "CuKa1, CuKa2, CuKa, ...".

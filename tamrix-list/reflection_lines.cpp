@@ -45,6 +45,14 @@ void set_widths(list_line& line, const list_options& options) {
     bad_width(line, options, "Lorentzian FWHM", line.fwhm_l);
 }
 
+// A structure factor that overflows would make every intensity NaN once they are scaled.
+[[noreturn]] void not_finite(const list_line& line, const list_options& options) {
+  stop_listing(exit_status::bad_structure,
+               options.cif_path + ": " + describe(line, options) +
+                   ": its intensity is not finite (an occupancy or a displacement far too "
+                   "large for this range)");
+}
+
 double strongest_f_squared(const std::vector<list_line>& lines) {
   double strongest = 0.0;
   for (const list_line& line : lines) strongest = std::max(strongest, line.reflection.f_squared);
@@ -105,6 +113,7 @@ std::vector<list_line> lines_in_range(const std::vector<hkl_reflection>& reflect
                                         : lorentz_polarisation(tth, options.monochromator_tth);
       line.intensity =
           options.radiation[e].weight * reflection.multiplicity * reflection.f_squared * lp;
+      if (!std::isfinite(line.intensity)) not_finite(line, options);
       lines.push_back(line);
     }
 

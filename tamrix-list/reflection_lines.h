@@ -15,6 +15,8 @@ namespace tamrix_list {
 
 // tamrix reads this many reflection lines of a file.
 inline constexpr std::size_t tamrix_reflections = 50;
+// ... and this many of an extended list (REFLECTIONS = ALL).
+inline constexpr std::size_t tamrix_extended_reflections = 1000000;
 
 // Below this fraction of the strongest |F|^2 in range a reflection counts as extinguished.
 inline constexpr double weakest_f_squared = 1e-6;
@@ -52,7 +54,8 @@ double lorentzian_fwhm(const width_model& widths, double tth);
 // Every line of the reflections for every emission line that falls in the range, in increasing
 // 2theta, with its width, and its intensity scaled so that the strongest line is options.scale.
 // Reflections with |F|^2 below weakest_f_squared of the strongest are dropped. A width that is
-// zero, negative or not finite stops with bad_width, naming the reflection.
+// zero, negative or not finite stops with bad_width, naming the reflection; an intensity that
+// is not finite stops with bad_structure.
 std::vector<list_line> lines_in_range(const std::vector<hkl_reflection>& reflections,
                                       const list_options& options);
 

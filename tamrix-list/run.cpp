@@ -1,20 +1,22 @@
 #include "run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <limits>
+#include <new>
 #include <numbers>
+#include <string_view>
 
+#include "base/run_stop.h"
+#include "cell_shape.h"
+#include "cif_file.h"
 #include "command_line.h"
 #include "crystal.h"
 #include "list_file.h"
+#include "list_output.h"
 #include "list_stop.h"
+#include "progress.h"
 #include "reflection_lines.h"
 
 #ifndef TAMRIX_LIST_VERSION
@@ -33,10 +35,25 @@ std::string angstroms(double value) {
   return text;
 }
 
+// The reflections of the sphere d >= d_min are counted from the cell's volume before any is
+// computed: a = 100 angstroms in P1 holds 8 million, which would take a minute and a gigabyte.
+void check_reflection_count(const crystal_summary& summary, double d_min,
+                            const list_options& options) {
+  const double count = reflections_in_sphere(summary.cell, d_min);
+  if (count <= options.max_reflections) return;
+  stop_listing(exit_status::nothing_to_list,
+               options.cif_path + ": about " + count_text(count) +
+                   " reflections lie in the sphere d >= " + angstroms(d_min) +
+                   ", more than the limit of " + count_text(options.max_reflections) +
+                   " (a smaller range, or --max-reflections " + count_text(count) +
+                   ", lists them)");
+}
+
 // Every reflection that some emission line can put in the range: the shortest wavelength
 // reaches the smallest d at the range's end, the longest the largest d at its start.
 std::vector<hkl_reflection> candidate_reflections(const crystal& structure,
-                                                  const list_options& options) {
+                                                  const list_options& options,
+                                                  progress_line& progress) {
   double shortest = std::numeric_limits<double>::infinity();
   double longest = 0.0;
   for (const emission_line& line : options.radiation) {
@@ -46,8 +63,11 @@ std::vector<hkl_reflection> candidate_reflections(const crystal& structure,
   const double d_min = shortest / (2.0 * sin_half(options.tth_max));
   const double d_max = options.tth_min > 0.0 ? longest / (2.0 * sin_half(options.tth_min))
                                              : std::numeric_limits<double>::infinity();
+  check_reflection_count(structure.summary(), d_min, options);
   std::vector<hkl_reflection> reflections =
-      structure.reflections(d_min, d_max, scattering_of(options));
+      structure.reflections(d_min, d_max, scattering_of(options), [&](double fraction_done) {
+        progress.report_search(fraction_done);
+      });
   if (reflections.empty() &&
       structure.reflections(d_min, std::numeric_limits<double>::infinity()).empty())
     stop_listing(exit_status::nothing_to_list,
@@ -66,52 +86,63 @@ void check_something_in_range(const std::vector<list_line>& lines, const list_op
                options.cif_path + ": no reflection in the range " + range + " degrees 2theta");
 }
 
-// True when `a` and `b` name one existing file (after following links), however written.
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+void warn(std::ostream& err, const std::string& warning) {
+  if (!warning.empty()) err << "tamrix-list: warning: " << warning << '\n';
 }
 
-void write_list(const std::string& text, const list_options& options, std::ostream& out) {
-  if (options.output_path.empty() || options.output_path == "-") {
-    out << text << std::flush;
-    if (!out) stop_listing(exit_status::file_failure, "cannot write the list to standard output");
-    return;
+// A legacy list holds the 50 strongest lines (or, with --all, every line but tamrix reads
+// 50); an extended list every line.
+tamrix_selection lines_to_write(std::vector<list_line> lines, const list_options& options,
+                                std::string& warning) {
+  if (options.legacy) {
+    tamrix_selection selection = select_for_tamrix(std::move(lines), options.all);
+    warning = selection_warning(selection, options.all);
+    return selection;
   }
-  // Writing the list would truncate the structure it was computed from.
-  if (same_file(options.output_path, options.cif_path)) {
-    stop_listing(exit_status::file_failure,
-                 options.output_path + ": is the CIF file read; the list is not written over it");
-  }
-  std::ofstream file(options.output_path, std::ios::binary | std::ios::trunc);
-  if (!file)
-    stop_listing(exit_status::file_failure,
-                 options.output_path + ": cannot create the list (" + std::strerror(errno) + ")");
-  file << text;
-  file.close();
-  if (!file)
-    stop_listing(exit_status::file_failure, options.output_path + ": cannot write the list");
+  tamrix_selection selection;
+  selection.in_range = lines.size();
+  selection.lines = std::move(lines);
+  warning = extended_list_warning(selection.lines.size());
+  return selection;
 }
 
-void list_reflections(const list_options& options, std::ostream& out, std::ostream& err) {
-  const crystal structure = crystal::from_cif_file(options.cif_path, {options.block});
-  for (const std::string& warning : structure.summary().warnings)
-    err << "tamrix-list: warning: " << warning << '\n';
-  const std::vector<list_line> lines =
-      lines_in_range(candidate_reflections(structure, options), options);
+void list_reflections(const list_options& options, const run_streams& streams) {
+  const cif_file cif = read_cif_file(options.cif_path);
+  const crystal structure = crystal::from_cif_text(cif.text, options.cif_path, {options.block});
+  for (const std::string& warning : structure.summary().warnings) warn(streams.err, warning);
+  progress_line progress(streams.err, streams.err_is_terminal);
+  const std::vector<hkl_reflection> reflections =
+      candidate_reflections(structure, options, progress);
+  progress.show("computing the lines of " + std::to_string(reflections.size()) + " reflections");
+  std::vector<list_line> lines = lines_in_range(reflections, options);
   check_something_in_range(lines, options);
-  const tamrix_selection selection = select_for_tamrix(lines, options.all);
-  write_list(list_file_text(structure.summary(), options, selection), options, out);
-  const std::string warning = selection_warning(selection, options.all);
-  if (!warning.empty())
-    err << "tamrix-list: warning: " << options.cif_path << ": " << warning << '\n';
+  std::string warning;
+  const tamrix_selection selection = lines_to_write(std::move(lines), options, warning);
+  progress.show("writing the list");
+  const std::string text = list_file_text(structure.summary(), options, selection);
+  // The list may go to the terminal the line is on.
+  if (options.output_path.empty() || options.output_path == "-") progress.erase();
+  write_list(text, options.output_path, options.cif_path, cif.identity, streams.out);
+  progress.erase();
+  if (!warning.empty()) warn(streams.err, options.cif_path + ": " + warning);
+}
+
+// The shared file plumbing stops with messages in tamrix's name.
+std::string in_our_name(const std::string& diagnostic) {
+  constexpr std::string_view theirs = "tamrix: ";
+  if (diagnostic.starts_with(theirs)) return diagnostic.substr(theirs.size());
+  return diagnostic;
 }
 
 }  // namespace
 
 int run_tamrix_list(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return run_tamrix_list(args, run_streams{out, err, false});
+}
+
+int run_tamrix_list(std::span<const std::string> args, const run_streams& streams) {
+  std::ostream& out = streams.out;
+  std::ostream& err = streams.err;
   try {
     const list_options options = parse_command_line(args);
     if (options.help) {
@@ -122,12 +153,19 @@ int run_tamrix_list(std::span<const std::string> args, std::ostream& out, std::o
       out << "tamrix-list " TAMRIX_LIST_VERSION "\n";
       return 0;
     }
-    list_reflections(options, out, err);
+    list_reflections(options, streams);
     return 0;
   } catch (const list_stop& stop) {
     err << "tamrix-list: " << stop.what() << '\n';
     if (stop.status() == exit_status::bad_usage) err << "Try 'tamrix-list --help'.\n";
     return static_cast<int>(stop.status());
+  } catch (const tamrix::run_stop& stop) {
+    err << "tamrix-list: " << in_our_name(stop.diagnostic) << '\n';
+    return stop.status;
+  } catch (const std::bad_alloc&) {
+    err << "tamrix-list: out of memory: the structure or the range needs more memory than the "
+           "system gives (a smaller range, or a lower --max-reflections, stops sooner)\n";
+    return static_cast<int>(exit_status::out_of_memory);
   }
 }
 

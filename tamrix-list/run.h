@@ -12,4 +12,11 @@ namespace tamrix_list {
 // `out`; diagnostics and warnings go to `err`. Returns the exit status.
 int run_tamrix_list(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
+struct run_streams {
+  std::ostream& out;
+  std::ostream& err;
+  bool err_is_terminal;  // progress of a long search is shown on it
+};
+int run_tamrix_list(std::span<const std::string> args, const run_streams& streams);
+
 }  // namespace tamrix_list

@@ -97,6 +97,24 @@ TEST(free_space_e2e, files_that_fit_one_by_one_but_not_together_are_left_as_they
   EXPECT_EQ(entries_in(dir.path()), kept.size());  // no temporary file left
 }
 
+// The files the run created when it opened them go too: the directory holds what it held.
+TEST(free_space_e2e, files_the_stopped_run_created_are_removed) {
+  const std::string two_reflections = grid_16000 + "11 50 0.1 0.5\n";
+  temp_dir dir;
+  const small_disk disk(dir.path());
+  if (!disk.why_not().empty()) GTEST_SKIP() << disk.why_not();
+  dir.write("in.txt", two_reflections);
+  dir.write("tamrix_02.xy", "old second reflection\n");
+
+  const run_result result = run_tamrix_binary(dir, {"in.txt"});
+
+  EXPECT_EQ(result.status, 16);
+  const std::map<std::string, std::string> kept = {
+      {"in.txt", two_reflections}, {"tamrix_02.xy", "old second reflection\n"}};
+  EXPECT_EQ(dir.files(), kept);
+  EXPECT_EQ(entries_in(dir.path()), kept.size());
+}
+
 TEST(free_space_e2e, files_on_another_file_system_take_no_room_on_this_one) {
   const reference_run ref = reference(grid_16000, {"in.txt"});
   temp_dir elsewhere;

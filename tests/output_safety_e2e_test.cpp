@@ -355,6 +355,55 @@ TEST(output_safety, a_write_that_fails_midway_leaves_every_file_as_it_was) {
   }
 }
 
+// A run that fails to write leaves the directory as it found it: the files it created go, the
+// files that were there stay as they were, and a later run finds no per-reflection file of a
+// run that never wrote one.
+TEST(output_safety, a_run_that_fails_to_write_leaves_no_file_it_created) {
+  const std::string list =
+      "MIN = 0\nMAX = 180\nSTEP = 0.01\n10 100 0.1 0.5\n20 50 0.1 0.5\n30 50 0.1 0.5\n";
+  // "SSS.xy" has 253 bytes, within the limit of a name; "SSS_01.xy" has 256, beyond it.
+  const std::string stem(250, 's');
+  struct row {
+    std::string why;
+    std::vector<std::string> args;
+    run_options options;
+    std::string err;  // the start of standard error
+  };
+  run_options small_files;
+  small_files.file_size_limit = 100000;  // each file needs 650 kB
+  const row rows[] = {
+      {"a file size limit", {"in.txt"}, small_files, "tamrix: cannot write \""},
+      {"a per-reflection name too long",
+       {"in.txt", stem + ".xy"},
+       {},
+       "tamrix: cannot open \"" + stem + "_01.xy\": File name too long\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    temp_dir dir;
+    dir.write("in.txt", list);
+    dir.write("tamrix_02.xy", "old second reflection\n");
+    const auto before = dir.files();
+    const run_result result = run_tamrix_binary(dir, r.args, r.options);
+    EXPECT_EQ(result.status, 16);
+    EXPECT_TRUE(result.err.starts_with(r.err)) << result.err;
+    EXPECT_EQ(dir.files(), before);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      ++entries;
+    }
+    EXPECT_EQ(entries, before.size());  // nothing hidden either
+
+    // Only the file that was there is taken for one of an earlier run.
+    dir.write("one.txt", "MIN = 0\nMAX = 1\n0.5 100 0.1 0.5\n");
+    const run_result later = run_tamrix_binary(dir, {"one.txt"});
+    EXPECT_EQ(later.status, 0);
+    EXPECT_EQ(later.err,
+              "tamrix: tamrix_02.xy: warning: a per-reflection file of an earlier run is left as "
+              "it was\n");
+  }
+}
+
 // Where /proc is missing (a container or chroot without it), an unnamed temporary file could
 // not be given its name, so outputs are replaced through short named temporary files. They
 // must give the same files and vanish whether the run completes, fails to write or is killed

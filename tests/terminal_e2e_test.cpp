@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <string_view>
@@ -255,6 +256,24 @@ TEST(terminal_e2e, no_progress_line_when_standard_error_is_a_file_or_a_pipe) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, piped.out);
   }
+}
+
+// A pattern that goes to the terminal itself gets its lines there during the grid: a progress
+// line would mix with them, so none is drawn, however long the grid takes.
+TEST(terminal_e2e, no_progress_line_when_an_output_file_is_the_terminal) {
+  temp_dir dir;
+  dir.write("in.txt", held_grid);
+  std::filesystem::create_symlink("/dev/tty", dir / "out.xy");
+  held_fifo curve(dir / "tamrix.bac");
+  std::future<std::string> curve_lines = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return curve.read_all();
+  });
+  const terminal_result result = run_tamrix_on_terminal(dir, {"in.txt", "out.xy"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(curve_lines.get().size(), 50000 * 36u);
+  EXPECT_NE(result.screen.find("         59.99900"), std::string::npos);  // the last line came
+  EXPECT_EQ(result.screen.find("\rtamrix: "), std::string::npos) << result.screen.substr(0, 4000);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # End-to-end test of what curvista draws, with the real gnuplot, in a fresh temporary directory:
 # every output format checked in the file gnuplot writes (PNG and PDF by their magic bytes and
 # size, SVG read for its reflection ticks and key entries), the options that change the picture,
-# --diff, and the window under Xvfb (skipped, saying so, when Xvfb is not installed).
+# --diff, and the window under Xvfb (skipped, saying so, when Xvfb is not installed): shown, then
+# zoomed, unzoomed and autoscaled with the mouse and keys (xdotool), compared by screenshots.
 # Usage: curvista_pictures_e2e.sh PATH_TO_CURVISTA
 set -u
 # shellcheck source=e2e_checks.sh
@@ -157,6 +158,59 @@ run -o diff2.svg --diff si.xy measured.xy
 check "--diff with a first file outside the second's range: exit 1 saying so" \
   test "$status" -eq 1 -a "$err" = "curvista: --diff: si.xy has a point at 2theta 20.00000, outside the range of measured.xy, which begins at 25.00000" -a ! -e diff2.svg
 
+# ---- a figure for a paper: column width, its fonts embedded, its tic labels apart ----
+
+# The boxes of a picture's numeric labels (its tic labels), one a line: "row Y XMIN XMAX" for
+# labels on one baseline and "column X YMIN YMAX" for labels right-aligned on one edge.
+pdf_number_boxes() {
+  pdftotext -bbox "$1" - | awk -F'"' '/<word / && $9 ~ /^>-?[0-9.]+<\/word>/ {
+    printf "row %.1f %s %s\ncolumn %.1f %s %s\n", $4, $2, $6, $6, $4, $8 }'
+}
+# An SVG's text as gnuplot writes it: a group placed at its anchor, then the text; a digit of
+# Arial is 0.56 of the font size wide.
+svg_number_boxes() {
+  awk '/<g transform="translate\(/ {
+      match($0, /translate\([-0-9.]+,[-0-9.]+\)/); split(substr($0, RSTART + 10, RLENGTH - 11), at, ",")
+      match($0, /font-size="[0-9.]+"/); size = substr($0, RSTART + 11, RLENGTH - 12)
+      anchor = $0 ~ /text-anchor="middle"/ ? 0.5 : ($0 ~ /text-anchor="end"/ ? 1 : 0)
+      next_is_text = 1; next }
+    next_is_text && /<text> *-?[0-9.]+<\/text>/ {
+      t = $0; gsub(/.*<text> *|<\/text>.*/, "", t); w = length(t) * 0.56 * size
+      printf "row %.1f %f %f\ncolumn %.1f %f %f\n", at[2], at[1] - anchor * w, at[1] + (1 - anchor) * w, at[1] + (1 - anchor) * w, at[2] - size, at[2] }
+    { next_is_text = 0 }' "$1"
+}
+# Whether no two boxes of one row (or column) with at least three labels overlap.
+labels_apart() {
+  sort -k1,1 -k2,2n -k3,3n | awk '
+    { key = $1 " " $2; n[key]++ }
+    key == last && $3 < end { overlap[key] = 1 }
+    { end = $4; last = key }
+    END { for (k in overlap) if (n[k] >= 3) { print "overlap in " k; exit 1 } }'
+}
+pdf_fonts_embedded() {
+  pdffonts "$1" | awk 'NR > 2 { fonts++; if ($(NF - 4) != "yes") bad = 1 } END { exit bad || !fonts }'
+}
+export -f pdf_number_boxes svg_number_boxes labels_apart
+
+if ! command -v pdffonts >/dev/null 2>&1 || ! command -v pdftotext >/dev/null 2>&1; then
+  echo "skip: the fonts and tic labels of a PDF (install poppler-utils)"
+else
+  run -o col.pdf --size 3.5inx2.5in --diff measured.xy si.xy
+  check "-o col.pdf --size 3.5inx2.5in --diff: exit 0, a PDF of 3.5 by 2.5 inches" \
+    bash -c '[[ $1 -eq 0 ]] && head -c 5 col.pdf | grep -q %PDF- && grep -aq "MediaBox \[ 0 0 252 180 \]" col.pdf' _ "$status"
+  check "  every font it uses is embedded" pdf_fonts_embedded col.pdf
+  check "  its tic labels are all there (20 to 60 on x) and none overlaps another" \
+    bash -c 'pdftotext col.pdf - | grep -qx 60 && pdf_number_boxes col.pdf | labels_apart'
+  run -o tight.pdf --size 150x150pt --font ',9' --key below si.buf 1
+  check "  at 150 points square with 9 point type too" \
+    bash -c '[[ $1 -eq 0 ]] && pdf_number_boxes tight.pdf | labels_apart' _ "$status"
+fi
+run -o col.svg --size 252x180pt --diff measured.xy si.xy
+check "-o col.svg --size 252x180pt: exit 0, 350x250 pixels, 8 point type" \
+  bash -c '[[ $1 -eq 0 ]] && grep -q "width=\"350\" height=\"250\"" col.svg && grep -q "font-size=\"8.00\"" col.svg' _ "$status"
+check "  its tic labels are there and none overlaps another" \
+  bash -c 'svg_number_boxes col.svg | grep -q "^row" && svg_number_boxes col.svg | labels_apart'
+
 # ---- the window, under Xvfb ----
 
 if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1 ||
@@ -190,6 +244,67 @@ else
     [[ ${colours:-0} -gt 8 ]] && break
   done
   check "the screenshot is not blank ($colours colours)" test "${colours:-0}" -gt 8
+
+  # Zoom, unzoom and autoscale as a person does them, with the mouse and keys (xdotool), in
+  # gnuplot's x11 window (GNUTERM picks it; under Xvfb the wxt window takes no mouse button
+  # from xdotool). Each step is compared with a screenshot of the window without its status
+  # line, which shows where the mouse is.
+  if ! command -v xdotool >/dev/null 2>&1; then
+    echo "skip: zooming the window under Xvfb (install xdotool)"
+  else
+    export DISPLAY=$display
+    for first in $(xdotool search --name '^si.xy$' 2>/dev/null); do xdotool windowkill "$first"; done
+    GNUTERM=x11 "$curvista" --title zoom --diff si.xy si.xy >stdout.txt 2>stderr.txt
+    check "the x11 window: exit 0, nothing printed" \
+      test "$?" -eq 0 -a ! -s stdout.txt -a ! -s stderr.txt
+    window=
+    for _ in $(seq 600); do
+      window=$(xdotool search --name '^zoom$' 2>/dev/null | head -n1)
+      [[ -n $window ]] && break
+      sleep 0.1
+    done
+    check "  it is shown" test -n "$window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # shot NAME: the window's picture, once it has stopped changing.
+    shot() {
+      local previous=
+      for _ in $(seq 40); do
+        sleep 0.5
+        import -window root -crop "1000x585+$X+$Y" +repage "$1" 2>/dev/null
+        [[ -n $previous ]] && [[ $(compare -metric AE "$1" "$previous" null: 2>&1) == 0 ]] && return
+        cp "$1" previous.png
+        previous=previous.png
+      done
+    }
+    differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+    # zoom_box: a right click at each corner of a box around the peak at 47.3 degrees.
+    zoom_box() {
+      xdotool mousemove $((X + 540)) $((Y + 60)) sleep 0.3 click 3 sleep 0.3 \
+        mousemove $((X + 650)) $((Y + 400)) sleep 0.3 click 3
+    }
+    # The strip of marks under the frame (at 1000x600: 480 to 520 pixels from the top).
+    marks_strip() { convert "$1" -crop 1000x40+0+480 +repage "$2"; }
+    shot whole.png
+    zoom_box
+    shot zoomed.png
+    check "  a right-button box zooms in (the picture changes: $(differing whole.png zoomed.png) pixels)" \
+      test "$(differing whole.png zoomed.png)" -gt 2000
+    marks_strip zoomed.png zoomed_strip.png
+    check "  the marks stay in their strip under the frame, drawn in black" \
+      test "$(convert zoomed_strip.png -threshold 50% -negate -format '%[fx:int(mean*w*h)]' info:)" -gt 10
+    xdotool key u
+    shot unzoomed.png
+    check "  u (unzoom) gives back the whole view, pixel for pixel" \
+      test "$(differing whole.png unzoomed.png)" -eq 0
+    zoom_box
+    shot zoomed_again.png
+    xdotool key a
+    shot autoscaled.png
+    check "  a (autoscale) gives back the whole view with the strips where they were" \
+      test "$(differing whole.png autoscaled.png)" -eq 0
+    xdotool windowkill "$window" 2>/dev/null
+    unset DISPLAY
+  fi
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=

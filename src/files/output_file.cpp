@@ -70,6 +70,7 @@ output_file& output_file::operator=(output_file&& other) noexcept {
   fd_ = std::exchange(other.fd_, -1);
   mode_ = other.mode_;
   open_ = std::exchange(other.open_, false);
+  created_ = std::exchange(other.created_, false);
   written_ = std::exchange(other.written_, false);
   permissions_ = other.permissions_;
   character_device_ = other.character_device_;
@@ -87,8 +88,17 @@ void output_file::open(std::string_view name) {
   abandon();
   name_ = std::string(name);
   // Opening creates the file when it is missing and leaves its content alone otherwise; the
-  // content is replaced only on close, and only when something was written.
-  const int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // content is replaced only on close, and only when something was written. A file this run
+  // created is known as such, so that a run that fails can remove it.
+  constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(name_.c_str(), flags);
+  created_ = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(name_.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    created_ = fd >= 0;
+    // A dangling link, or a file made meanwhile by someone else: opened as before.
+    if (fd < 0 && errno == EEXIST) fd = ::open(name_.c_str(), flags | O_CREAT, 0666);
+  }
   if (fd < 0) stop_on_file_error("open", name_, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -266,6 +276,17 @@ void output_file::abandon() noexcept {
   written_ = false;
   used_ = 0;
   size_ = 0;
+}
+
+void output_file::remove_if_created() noexcept {
+  abandon();
+  if (!std::exchange(created_, false)) return;
+  // Only the empty file this run made: one that took its place since is left alone.
+  struct stat st {};
+  if (::lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+      file_identity{st.st_dev, st.st_ino} == identity_) {
+    ::unlink(name_.c_str());
+  }
 }
 
 }  // namespace tamrix

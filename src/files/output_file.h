@@ -102,6 +102,10 @@ class output_file {
   // was. A file written in place keeps what reached it.
   void abandon() noexcept;
 
+  // abandon(), then removes the file when this run created it by opening it, and it is still
+  // that empty file: after a failure to write, the run leaves no file that was not there.
+  void remove_if_created() noexcept;
+
   const std::string& name() const { return name_; }
   file_identity identity() const { return identity_; }
   write_mode mode() const {
@@ -121,6 +125,7 @@ class output_file {
   write_mode mode_ = write_mode::replaced;
   bool open_ = false;
   bool written_ = false;
+  bool created_ = false;  // open() created the named file
   bool character_device_ = false;
   mode_t permissions_ = 0644;
   file_identity identity_;

@@ -14,6 +14,7 @@
 #include "base/file_status.h"
 #include "base/run_stop.h"
 #include "base/system_io.h"
+#include "base/terminal.h"
 #include "base/unique_fd.h"
 #include "compute/grid.h"
 #include "files/run_files.h"
@@ -142,6 +143,16 @@ bool console_is_an_output(int out_fd, const run_files& files) {
          std::any_of(files.per_reflection.begin(), files.per_reflection.end(), same);
 }
 
+// An output file that is a terminal (a name linked to /dev/stdout or /dev/tty at a terminal)
+// receives its lines during the grid, where they would mix with the progress line.
+bool an_output_is_a_terminal(const run_files& files) {
+  const auto terminal = [](const output_file& file) {
+    return file.is_character_device() && file.descriptor() >= 0 && is_terminal(file.descriptor());
+  };
+  return terminal(files.pattern) || terminal(files.background_curve) ||
+         std::any_of(files.per_reflection.begin(), files.per_reflection.end(), terminal);
+}
+
 // The plot list goes last: it takes its place only once every file it names is in place. The
 // old contents of the replaced files are freed once all are in place, two at a time.
 void close_run_files(run_state& state) {
@@ -212,8 +223,9 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   if (const std::string note = large_output_note(output_bytes); !note.empty()) {
     static_cast<void>(write_all(io.err_fd, note + "\n"));
   }
+  const bool show_progress = io.error_is_terminal && !an_output_is_a_terminal(state.files);
   calcul_diagramme(settings, state.table, state.points, state.files,
-                   io.error_is_terminal ? io.err_fd : no_progress_line);
+                   show_progress ? io.err_fd : no_progress_line);
   message_final(settings, con);
 
   input_fd.reset();
@@ -229,16 +241,29 @@ void write_diagnostic(const std::string& diagnostic, console& con, int err_fd) {
   static_cast<void>(write_all(err_fd, diagnostic + "\n"));
 }
 
+// After a failure to write, every output file is left as it was: the files this run created
+// go, so that no later run takes them for the files of an earlier one.
+void remove_created_files(run_files& files) noexcept {
+  files.pattern.remove_if_created();
+  for (output_file& file : files.per_reflection) file.remove_if_created();
+  files.background_curve.remove_if_created();
+  files.plot_list.remove_if_created();
+}
+
 // After a stop: files that received records keep them by the close rule; after a failure to
 // write, every output file is left as it was, since a half-written pattern helps nobody.
 int finish_after_stop(run_state& state, const run_stop& stop, console& con, int err_fd) {
   write_warnings(state.notices, con, err_fd);
   write_diagnostic(stop.diagnostic, con, err_fd);
-  if (stop.status == exit_file_error) return stop.status;
+  if (stop.status == exit_file_error) {
+    remove_created_files(state.files);
+    return stop.status;
+  }
   try {
     close_run_files(state);
   } catch (const run_stop& close_failure) {
     write_diagnostic(close_failure.diagnostic, con, err_fd);
+    remove_created_files(state.files);
     return close_failure.status;
   }
   return stop.status;
@@ -264,6 +289,7 @@ int run_tamrix(std::span<const std::string> words, const run_io& io) {
   } catch (const std::bad_alloc&) {
     // Like a failure to write: every output file is left as it was.
     status = exit_out_of_memory;
+    if (state) remove_created_files(state->files);
     con.end_line();
     con.flush();
     static_cast<void>(write_all(io.err_fd, "tamrix: out of memory\n"));

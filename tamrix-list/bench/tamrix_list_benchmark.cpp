@@ -53,7 +53,8 @@ void BM_tamrix_list_whole_run(benchmark::State& state) {
     lines = static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n'));
     benchmark::DoNotOptimize(out);
   }
-  state.counters["reflection_lines"] = static_cast<double>((lines - 9) / 2);
+  // An extended list: two keyword lines, six comment lines, MIN, MAX, STEP and NPROF.
+  state.counters["reflection_lines"] = static_cast<double>((lines - 12) / 2);
   std::filesystem::remove(cif);
 }
 BENCHMARK(BM_tamrix_list_whole_run)->Unit(benchmark::kMillisecond);
@@ -71,5 +72,33 @@ void BM_reflections_and_structure_factors(benchmark::State& state) {
   state.counters["reflections"] = static_cast<double>(count);
 }
 BENCHMARK(BM_reflections_and_structure_factors)->Unit(benchmark::kMillisecond);
+
+// A CIF of 8000 atom sites, read and checked: each site's line is looked up in an index made
+// once (a pass over the whole text for each site took 12 s).
+std::string many_sites_cif(int sites) {
+  std::string text =
+      "data_many\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+      "_space_group_name_H-M_alt 'P 1'\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+      "_atom_site_fract_y\n_atom_site_fract_z\n";
+  for (int i = 0; i < sites; ++i) {
+    char row[120];
+    std::snprintf(row, sizeof row, "C%d C %.4f %.4f %.4f\n", i, (i % 20) * 0.05,
+                  (i / 20 % 20) * 0.05, (i / 400) * 0.05);
+    text += row;
+  }
+  return text;
+}
+
+void BM_reading_8000_sites(benchmark::State& state) {
+  const std::string text = many_sites_cif(8000);
+  for (auto _ : state) {
+    const tamrix_list::crystal structure =
+        tamrix_list::crystal::from_cif_text(text, "many.cif");
+    benchmark::DoNotOptimize(&structure);
+  }
+}
+BENCHMARK(BM_reading_8000_sites)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,20 @@ TEST(selection, the_fifty_strongest_in_2theta_order_or_all_with_the_warning) {
   EXPECT_EQ(selection_warning(select_for_tamrix(lines, false), false), "");
 }
 
+// MIN, MAX and STEP keep their legacy five decimals wherever those give the value back; a step
+// of 0.000004 was written as 0.00000, a step tamrix cannot use.
+TEST(keyword_number, five_decimals_when_they_suffice_else_every_digit_needed) {
+  const struct {
+    double value;
+    const char* text;
+  } rows[] = {
+      {0.01, "0.01000"},      {150.0, "150.00000"}, {10.1, "10.10000"},
+      {0.00001, "0.00001"},   {4e-06, "4e-06"},     {0.0123456, "0.0123456"},
+      {5.000001, "5.000001"}, {1e-06, "1e-06"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(keyword_number(row.value), row.text) << row.value;
+}
+
 TEST(list_number, five_decimals_or_four_significant_digits) {
   EXPECT_EQ(list_number(1000.0), "1000.00000");
   EXPECT_EQ(list_number(0.0123456), "0.01235");
@@ -145,6 +160,9 @@ TEST(list_file, header_keywords_and_a_comment_before_each_reflection) {
       {example("silicon.cif"), "--range", "20:50", "--step", "0.02", "--xy", "0.01,0.02"});
   ASSERT_EQ(result.status, 0) << result.err;
   const auto lines = lines_of(result.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "REFLECTIONS = ALL");
+  EXPECT_EQ(lines[1], "WAVELENGTH = 1.540593");
   const auto keyword = std::find(lines.begin(), lines.end(), "MIN  = 20.00000");
   ASSERT_NE(keyword, lines.end());
   EXPECT_EQ(keyword[1], "MAX  = 50.00000");
@@ -152,9 +170,82 @@ TEST(list_file, header_keywords_and_a_comment_before_each_reflection) {
   EXPECT_EQ(keyword[3], "NPROF = 7");
   EXPECT_EQ(keyword[4], "! 1 1 1  d = 3.13560  m = 8");
   EXPECT_EQ(keyword[5].substr(0, 10), "  28.44186");
+  EXPECT_TRUE(keyword[5].ends_with(" ! 1 1 1")) << keyword[5];
   EXPECT_EQ(keyword[6], "! 2 2 0  d = 1.92016  m = 12");
   EXPECT_EQ(keyword + 8, lines.end());
-  for (auto line = lines.begin(); line != keyword; ++line) EXPECT_EQ(line->front(), '!');
+  for (auto line = lines.begin() + 2; line != keyword; ++line) EXPECT_EQ(line->front(), '!');
+}
+
+// The whole extended list of a doublet: the keywords first, the three numbers of the radiation,
+// each reflection line labelled, Ka2 marked on the second line of each pair.
+TEST(list_file, extended_list_of_a_doublet_labels_every_line) {
+  const scratch_dir dir;
+  std::filesystem::copy_file(example("silicon.cif"), dir / "si.cif");
+  const auto result = run_in_process({dir / "si.cif", "--lambda", "CuKa", "--range", "20:50"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "REFLECTIONS = ALL\n"
+            "WAVELENGTH = 1.540593 1.544427 0.5\n"
+            "! Reflection list written by tamrix-list from " +
+                dir / "si.cif" +
+                " (data block silicon)\n"
+                "! F d -3 m:1, a b c = 5.43102 5.43102 5.43102 A, alpha beta gamma = 90 90 90 "
+                "deg, 1 site\n"
+                "! lambda = 1.540593 A (CuKa1) and 1.544427 A (CuKa2) at 0.5 of the intensity\n"
+                "! intensity = m |F|^2 Lp, strongest = 1000\n"
+                "! X-rays: form factors of the neutral atoms with f', f'' at 1.540593 A "
+                "(Cromer-Liberman)\n"
+                "! FWHM^2 = U tan^2(theta) + V tan(theta) + W, U, V, W = 0.004, -0.002, 0.003; "
+                "eta = 0.5\n"
+                "MIN  = 20.00000\n"
+                "MAX  = 50.00000\n"
+                "STEP = 0.01000\n"
+                "NPROF = 5\n"
+                "! 1 1 1  d = 3.13560  m = 8  CuKa1\n"
+                "  28.44186 1000.00000 0.05244 0.50000 ! 1 1 1\n"
+                "! 1 1 1  d = 3.13560  m = 8  CuKa2\n"
+                "  28.51414 497.30350 0.05244 0.50000 ! 1 1 1 Ka2\n"
+                "! 2 2 0  d = 1.92016  m = 12  CuKa1\n"
+                "  47.30188 652.06264 0.05377 0.50000 ! 2 2 0\n"
+                "! 2 2 0  d = 1.92016  m = 12  CuKa2\n"
+                "  47.42680 324.08666 0.05379 0.50000 ! 2 2 0 Ka2\n");
+}
+
+// Past 50 lines an extended list keeps every one, with no warning: tamrix reads them all.
+TEST(list_file, extended_list_keeps_every_line_beyond_fifty) {
+  const std::vector<std::string> args = {example("corundum.cif"), "--lambda", "CuKa", "--range",
+                                         "10:150"};
+  const auto result = run_in_process(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const list_options options = parse_command_line(args);
+  const crystal corundum = crystal::from_cif_file(example("corundum.cif"));
+  const auto lines = lines_in_range(corundum.reflections(0.3, INFINITY), options);
+  ASSERT_GT(lines.size(), 100u);
+  const auto written = lines_of(result.out);
+  const auto labelled = std::count_if(written.begin(), written.end(), [](const std::string& l) {
+    return l.front() == ' ' && l.find(" ! ") != std::string::npos;
+  });
+  EXPECT_EQ(static_cast<std::size_t>(labelled), lines.size());
+}
+
+// --legacy gives, byte for byte, the list of older versions: the 50 strongest lines, no keyword
+// of the extended list, no labels, and the warning about those left out.
+TEST(list_file, legacy_list_is_the_list_of_older_versions) {
+  const scratch_dir dir;
+  std::filesystem::copy_file(example("corundum.cif"), dir / "corundum.cif");
+  const auto result = testing::run_program(
+      TAMRIX_LIST_BINARY,
+      {"corundum.cif", "--lambda", "CuKa", "--range", "10:150", "--monochromator", "26.6",
+       "--legacy"},
+      dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, testing::golden("corundum_cuka_legacy.txt"));
+  EXPECT_EQ(result.err,
+            "tamrix-list: warning: corundum.cif: 123 reflections in range, tamrix reads 50: the 73 "
+            "weakest are left out (the weakest kept has intensity 44.23716; --all writes them "
+            "all)\n");
+  EXPECT_EQ(testing::files_in(dir), std::vector<std::string>{"corundum.cif"});
 }
 
 struct bad_case {
@@ -175,6 +266,37 @@ const std::string silicon_atoms =
     "Si1 0 0 0\n";
 const std::string silicon_text =
     "data_x\n" + cubic_cell + "_space_group_name_H-M_alt 'F d -3 m :1'\n" + silicon_atoms;
+
+// A P1 structure of one atom in the cell a b c alpha beta gamma: the cell on lines 2 to 7.
+std::string p1_cell(const std::string& numbers) {
+  std::istringstream values(numbers);
+  std::string text = "data_x\n";
+  for (const char* tag : {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                          "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"}) {
+    std::string value;
+    values >> value;
+    text += std::string(tag) + " " + value + "\n";
+  }
+  return text + "_space_group_name_H-M_alt 'P 1'\n" + silicon_atoms;
+}
+
+// Silicon with the site's row `row` under label, fract_x, fract_y, fract_z, occupancy and
+// B_iso_or_equiv: the row is line 16.
+std::string silicon_site(const std::string& row) {
+  return "data_x\n" + cubic_cell +
+         "_space_group_name_H-M_alt 'F d -3 m:1'\n"
+         "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_B_iso_or_equiv\n" +
+         row + "\n";
+}
+
+// An aniso loop after silicon_site's: its rows are lines 25 on.
+std::string aniso_rows(const std::string& rows) {
+  return "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+         "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+         "_atom_site_aniso_U_23\n" +
+         rows;
+}
 
 const std::vector<bad_case> bad_cases = {
     {"missing file", "", {}, 16, "@: cannot open the CIF file (No such file or directory)"},
@@ -282,7 +404,70 @@ const std::vector<bad_case> bad_cases = {
      6,
      "reflection 1 1 1 CuKa1 at 2theta = 28.44732: the Lorentzian FWHM comes out 0, not a "
      "positive width (see --uvw and --xy)"},
+    // A flat cell listed 56 reflections; angles no cell has ended in "no reflection in the range".
+    {"flat cell",
+     p1_cell("5 5 5 120 120 120"),
+     {},
+     4,
+     "@:5: the cell angles alpha, beta, gamma = 120 120 120 enclose no volume: no cell has them"},
+    {"angles no cell has",
+     p1_cell("5 5 5 10 10 100"),
+     {},
+     4,
+     "@:5: the cell angles alpha, beta, gamma = 10 10 100 enclose no volume: no cell has them"},
+    // Its indices overflowed an int.
+    {"cell length beyond any cell",
+     p1_cell("2e9 5 5 90 90 90"),
+     {},
+     4,
+     "@:2: _cell_length_a = 2e9 is longer than any cell (at most 100000 angstroms)"},
+    // 16 s and 1.15 GB before; refused before anything is computed.
+    {"more reflections than the limit",
+     p1_cell("100 100 100 90 90 90"),
+     {},
+     5,
+     "@: about 8259356 reflections lie in the sphere d >= 0.79747 A, more than the limit of "
+     "2000000 (a smaller range, or --max-reflections 8259356, lists them)"},
+    {"more reflections than a limit given",
+     silicon_text,
+     {"--max-reflections", "100"},
+     5,
+     "@: about 1322 reflections lie in the sphere d >= 0.79747 A, more than the limit of 100 (a "
+     "smaller range, or --max-reflections 1322, lists them)"},
+    // NaN intensities were written with status 0.
+    {"negative occupancy",
+     silicon_site("Si1 0 0 0 -0.5 0.5"),
+     {},
+     4,
+     "@:16: atom site Si1: occupancy -0.5 is negative"},
+    {"occupancy far beyond 1",
+     silicon_site("Si1 0 0 0 1e300 0.5"),
+     {},
+     4,
+     "@:16: atom site Si1: occupancy 1e+300 is no occupancy: a full site has 1"},
+    {"displacement so negative it overflows",
+     silicon_site("Si1 0 0 0 1 -1e5"),
+     {},
+     4,
+     "@:16: atom site Si1: displacement U = -1266.51 A^2 (B = -100000 A^2) is no displacement: "
+     "it is below -0.1 A^2"},
+    {"anisotropic displacement far below zero",
+     silicon_site("Si1 0 0 0 1 0.5") + aniso_rows("Si1 -0.5 0.01 0.01 0 0 0\n"),
+     {},
+     4,
+     "@:25: atom site Si1: U11 = -0.5 A^2 is no displacement: it is below -0.1 A^2"},
     {"unknown option", silicon_text, {"--lambada", "1"}, 2, "unknown option \"--lambada\""},
+    {"wavelength too short",
+     silicon_text,
+     {"--lambda", "0.0001"},
+     2,
+     "--lambda: \"0.0001\" is neither a wavelength of 0.001 angstrom or more nor a known line (" +
+         known_line_names() + ")"},
+    {"limit of no reflection",
+     silicon_text,
+     {"--max-reflections", "0"},
+     2,
+     "--max-reflections: \"0\" is not a count of reflections from 1 to 1e12"},
     {"neutrons at an X-ray line",
      silicon_text,
      {"--neutron"},
@@ -305,7 +490,7 @@ const std::vector<bad_case> bad_cases = {
      silicon_text,
      {"--lambda", "ZnKa"},
      2,
-     "--lambda: \"ZnKa\" is neither a wavelength in angstroms nor a known line (" +
+     "--lambda: \"ZnKa\" is neither a wavelength of 0.001 angstrom or more nor a known line (" +
          known_line_names() + ")"},
     {"eta and xy",
      silicon_text,
@@ -341,7 +526,95 @@ TEST_P(bad_input, stops_with_a_message_naming_the_file_and_line_and_its_status) 
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(lines_of(result.err).at(0), "tamrix-list: " + message);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(dir.read("list.txt"), "") << "no list is written";
+  EXPECT_FALSE(std::filesystem::exists(dir / "list.txt")) << "no list is left";
+}
+
+struct warned_case {
+  const char* name;
+  friend void PrintTo(const warned_case& c, std::ostream* os) { *os << c.name; }
+  std::string cif;
+  std::string warning;  // after "tamrix-list: warning: "; @ stands for the CIF file's path
+};
+
+// Values a refinement can give but no crystal has: the list is written, with a warning that
+// names the line.
+const std::vector<warned_case> warned_cases = {
+    {"occupancy above 1",
+     silicon_site("Si1 0 0 0 2 0.5"),
+     "@:16: atom site Si1: occupancy 2 is more than 1 (taken as given)"},
+    {"negative displacement",
+     silicon_site("Si1 0 0 0 1 -0.5"),
+     "@:16: atom site Si1: negative displacement U = -0.00633257 A^2 (B = -0.5 A^2), taken as "
+     "given: its lines grow stronger with the angle"},
+    {"displacements not positive definite",
+     silicon_site("Si1 0 0 0 1 0.5") + aniso_rows("Si1 0.01 0.01 0.01 0.02 0 0\n"),
+     "@:25: atom site Si1: its anisotropic displacements are not positive definite (taken as "
+     "given)"},
+    {"aniso row naming no site",
+     silicon_site("Si1 0 0 0 1 0.5") + aniso_rows("Si1 0.01 0.01 0.01 0 0 0\nO9 0.01 0.01 0.01 0 0 0\n"),
+     "@:26: anisotropic displacements of O9 name no atom site (ignored)"},
+};
+
+class warned_input : public ::testing::TestWithParam<warned_case> {};
+
+TEST_P(warned_input, writes_the_list_with_a_warning_naming_the_line) {
+  const warned_case& c = GetParam();
+  const scratch_dir dir;
+  const std::string cif = dir / "warned.cif";
+  dir.write("warned.cif", c.cif);
+  const auto result = run_in_process({cif, "--range", "20:50", "-o", dir / "list.txt"});
+  std::string warning = c.warning;
+  warning.replace(warning.find('@'), 1, cif);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "tamrix-list: warning: " + warning + "\n");
+  EXPECT_NE(dir.read("list.txt").find("! 1 1 1\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, warned_input, ::testing::ValuesIn(warned_cases),
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// Files the CIF cannot be read from: the reason is the system's, and nothing is left.
+TEST(cif_file, that_cannot_be_read_says_why) {
+  const scratch_dir dir;
+  std::filesystem::create_directory(dir / "a_directory.cif");
+  const struct {
+    std::string cif;
+    int status;
+    std::string message;
+  } rows[] = {
+      // Said "no data block" (status 3).
+      {dir / "a_directory.cif", 16,
+       dir / "a_directory.cif" + ": cannot read the CIF file (Is a directory)"},
+      // Grew by 1 GB in 5 s; under a limit the failed read was swallowed.
+      {"/dev/zero", 3,
+       "/dev/zero:1: a line longer than 1048576 characters: this is not a CIF file; not read "
+       "further"},
+  };
+  for (const auto& row : rows) {
+    const auto result = run_in_process({row.cif, "-o", dir / "list.txt"});
+    EXPECT_EQ(result.status, row.status) << row.cif;
+    EXPECT_EQ(result.err, "tamrix-list: " + row.message + "\n");
+    EXPECT_EQ(testing::files_in(dir), std::vector<std::string>{"a_directory.cif"});
+  }
+}
+
+// Several editors save a byte order mark; it was refused as "not CIF".
+TEST(cif_file, byte_order_mark_is_skipped) {
+  const scratch_dir dir;
+  dir.write("plain.cif", silicon_text);
+  dir.write("marked.cif", "\xEF\xBB\xBF" + silicon_text);
+  const auto plain = run_in_process({dir / "plain.cif", "--range", "20:50"});
+  const auto marked = run_in_process({dir / "marked.cif", "--range", "20:50"});
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  std::string expected = plain.out;
+  const std::size_t name = expected.find("plain.cif");
+  expected.replace(name, 9, "marked.cif");
+  EXPECT_EQ(marked.out, expected);
 }
 
 // The list named as the CIF file itself, or through a link to it, would destroy the structure.

@@ -26,19 +26,35 @@ using testing::scratch_dir;
 struct header_row {
   int number;
   double tth, intensity, fwhm, eta;
+  std::string label;
 };
 
-// The rows "!    1    28.44186  1000.00000     0.05244     0.50000" of the pattern file.
+// The rows "!    1    28.44186  1000.00000     0.05244     0.50000" of the pattern file, and
+// of an extended list "!    2    28.51414   497.30350     0.05244     0.50000  1 1 1 Ka2".
 std::vector<header_row> header_table(const std::string& pattern) {
   std::vector<header_row> rows;
   for (const std::string& line : lines_of(pattern)) {
     header_row row{};
-    char tail = 0;
-    if (std::sscanf(line.c_str(), "! %d %lf %lf %lf %lf%c", &row.number, &row.tth, &row.intensity,
-                    &row.fwhm, &row.eta, &tail) == 5)
-      rows.push_back(row);
+    int end = 0;
+    if (std::sscanf(line.c_str(), "! %d %lf %lf %lf %lf%n", &row.number, &row.tth,
+                    &row.intensity, &row.fwhm, &row.eta, &end) != 5)
+      continue;
+    const std::string rest = line.substr(static_cast<std::size_t>(end));
+    if (!rest.empty() && !rest.starts_with("  ")) continue;  // not a table row
+    const std::size_t label = rest.find_first_not_of(' ');
+    if (label != std::string::npos) row.label = rest.substr(label);
+    rows.push_back(row);
   }
   return rows;
+}
+
+// The label tamrix-list gives a line: its indices, and Ka2 on the second line of a doublet.
+std::string label_of(const list_line& line, const list_options& options) {
+  const auto& hkl = line.reflection.hkl;
+  std::string label = std::to_string(hkl[0]) + " " + std::to_string(hkl[1]) + " " +
+                      std::to_string(hkl[2]);
+  if (options.radiation.size() > 1 && line.emission == 1) label += " Ka2";
+  return label;
 }
 
 // tamrix's FWHM and eta of a Voigt peak from its Gaussian and Lorentzian widths
@@ -86,9 +102,10 @@ TEST_P(tamrix_reads_the_list, header_table_equals_the_computed_reflections) {
   const crystal structure = crystal::from_cif_file(options.cif_path);
   const auto lines =
       lines_in_range(structure.reflections(0.3, INFINITY, scattering_of(options)), options);
-  const auto expected = select_for_tamrix(lines, options.all).lines;
+  // A legacy list holds the 50 strongest lines, an extended list every one.
+  const auto expected = options.legacy ? select_for_tamrix(lines, options.all).lines : lines;
   ASSERT_EQ(expected.size(), c.expected_rows);
-  if (c.expected_rows == tamrix_reflections) {
+  if (options.legacy && lines.size() > tamrix_reflections) {
     EXPECT_NE(listed.err.find("tamrix reads 50"), std::string::npos) << listed.err;
   } else {
     EXPECT_EQ(listed.err, "");
@@ -109,6 +126,7 @@ TEST_P(tamrix_reads_the_list, header_table_equals_the_computed_reflections) {
       tch(std::stod(list_number(e.fwhm)), std::stod(list_number(e.fwhm_l)), fwhm, eta);
     expect_shown(rows[i].fwhm, fwhm, "FWHM");
     expect_shown(rows[i].eta, eta, "eta");
+    EXPECT_EQ(rows[i].label, options.legacy ? "" : label_of(e, options));
   }
 }
 
@@ -118,9 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
         round_trip{"silicon", "silicon.cif", {"--lambda", "CuKa1", "--range", "10:140"}, 12},
         round_trip{"rock_salt_voigt", "nacl.cif", {"--range", "20:120", "--xy", "0.02,0.01"}, 16},
         round_trip{"rock_salt_neutrons", "nacl.cif", {"--neutron", "--lambda", "1.594"}, 18},
-        round_trip{"corundum_doublet_50_strongest",
+        round_trip{"corundum_doublet_every_line",
                    "corundum.cif",
                    {"--lambda", "CuKa", "--range", "10:150", "--monochromator", "26.6"},
+                   123},
+        round_trip{"corundum_doublet_50_strongest_legacy",
+                   "corundum.cif",
+                   {"--lambda", "CuKa", "--range", "10:150", "--monochromator", "26.6",
+                    "--legacy"},
                    50}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -43,6 +43,7 @@ constexpr double max_margin_share = 0.5;    // of the page's height, for all mar
 constexpr double difference_share = 0.2;    // of the plot's height
 constexpr double marks_share = 0.25;        // at most, for all the rows together
 constexpr double labels_share = 0.15;       // at most; with less room the labels are left out
+constexpr double min_curves_share = 0.5;    // of the plot, whatever else it holds
 constexpr double x_tic_gap_chars = 2.0;     // between two x tic labels
 constexpr double y_tic_pitch_lines = 1.8;   // between two y tic labels
 
@@ -138,18 +139,21 @@ page_layout lay_out_page(const page_contents& contents, int width, int height) {
   // The bands, bottom up: in a file the difference strip, the marks, their labels and the
   // curves; in a window the marks and their labels under the frame, in which the difference
   // strip lies under the curves.
-  const double mark_row =
-      contents.mark_rows == 0
-          ? 0.0
-          : std::min(mark_row_lines * text.line_height,
-                     marks_share * plot / static_cast<double>(contents.mark_rows));
-  const double marks = mark_row * static_cast<double>(contents.mark_rows);
   const bool labels_fit = label_band_lines * text.line_height <= labels_share * plot;
   const double labels =
       contents.has_labels && contents.mark_rows > 0 && labels_fit
           ? label_band_lines * text.line_height
           : 0.0;
   const double difference = contents.has_difference ? difference_share * plot : 0.0;
+  // The marks share what is left of the bands' half, a quarter of the plot at most.
+  const double marks_room =
+      std::min(marks_share * plot, (1.0 - min_curves_share) * plot - difference - labels);
+  const double mark_row =
+      contents.mark_rows == 0
+          ? 0.0
+          : std::min(mark_row_lines * text.line_height,
+                     marks_room / static_cast<double>(contents.mark_rows));
+  const double marks = mark_row * static_cast<double>(contents.mark_rows);
   const auto fraction = [&](double pixels) { return pixels / page_height; };
 
   double at = bottom;

@@ -66,7 +66,7 @@ struct page_layout {
 };
 
 // Every band has room: the curves keep at least half of the plot's height, whatever the number
-// of mark rows, which then share a quarter of it at most.
+// of mark rows, which share a quarter of it at most (less beside a difference strip and labels).
 page_layout lay_out_page(const page_contents& contents, int width, int height);
 
 // The widest a key title may be, in characters: the key takes at most a quarter of the width.

@@ -2,9 +2,11 @@
 # Draws again the pictures of curvista that README.md shows, from the examples, with the release
 # binaries (built first) and the installed gnuplot:
 #   docs/silicon.png      the silicon example with its reflection ticks
+#   docs/silicon_from_cif.png  silicon from its CIF, as the README's quick start draws it
 #   docs/plot_list.png    the plot list of corundum's 50 strongest reflections (tamrix-list)
 #   docs/log_scale.png    silicon over a measured background, intensity on a log scale
 #   docs/difference.png   that pattern over the silicon example, their difference in a strip
+#   docs/hkl.png          every reflection of corundum (an extended list), the strongest labelled
 # Usage: docs/make-pictures.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 
 # Each run in a directory of its own: tamrix writes tamrix.buf and tamrix.bac where it runs.
-mkdir "$work/silicon" "$work/corundum" "$work/points"
+mkdir "$work/silicon" "$work/corundum" "$work/points" "$work/extended" "$work/example"
 
 cd "$work/silicon"
 "$tamrix" "$root/examples/silicon.txt" silicon.xy >/dev/null
@@ -43,3 +45,17 @@ cp "$work/silicon/silicon.xy" .
 "$curvista" -o "$docs/difference.png" --diff \
   --title "Two silicon patterns and their difference: --diff silicon_points.xy silicon.xy" \
   silicon_points.xy silicon.xy
+
+cd "$work/extended"
+"$tamrix_list" "$root/examples/corundum.cif" --lambda CuKa1 --range 10:140 -o corundum.txt \
+  2>/dev/null
+"$tamrix" corundum.txt corundum.xy >/dev/null 2>&1
+"$curvista" -o "$docs/hkl.png" --hkl 12 --range 20:80 \
+  --title "Corundum, every reflection, the 12 strongest labelled: --hkl 12 --range 20:80" \
+  corundum.xy
+
+# The README's quick start, a PNG instead of its PDF.
+cd "$work/example"
+"$tamrix_list" "$root/examples/silicon.cif" --lambda CuKa1 --range 10:140 -o si.txt 2>/dev/null
+"$tamrix" si.txt si.xy >/dev/null 2>&1
+"$curvista" -o "$docs/silicon_from_cif.png" si.xy

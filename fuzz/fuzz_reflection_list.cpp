@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/run_stop.h"
+#include "input/extended_lines.h"
 #include "input/reflection_list.h"
 #include "located_diagnostic_check.h"
 #include "records/fixed_text.h"
@@ -73,7 +74,7 @@ std::vector<std::string> split_lines(std::string_view bytes) {
   return lines;
 }
 
-enum class kind { comment, keyword, reflection };
+enum class kind { comment, keyword, reflection, extended_keyword };
 
 struct line_model {
   kind k = kind::reflection;
@@ -82,7 +83,9 @@ struct line_model {
 
 // What a line is, by the keywords it holds anywhere (in any letter case) and its first
 // non-blank character.
-line_model classify(const std::string& line) {
+// In an extended list a line whose first word is one of its keywords before "=" is neither,
+// and the keywords are looked for before the first "!" only.
+line_model classify(const std::string& line, bool extended = false) {
   std::string upper = tamrix::padded(line);
   const std::size_t first = upper.find_first_not_of(' ');
   if (first != std::string::npos && (upper[first] == '!' || upper[first] == '#')) {
@@ -91,6 +94,11 @@ line_model classify(const std::string& line) {
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  if (extended && first != std::string::npos &&
+      tamrix::extended_line_of(std::string_view(upper).substr(first))) {
+    return {kind::extended_keyword};
+  }
+  if (extended) upper = std::string(tamrix::before_comment(upper));
   const auto has = [&](std::string_view word) { return upper.find(word) != std::string::npos; };
   line_model m;
   // The first keyword found in this order decides the line.
@@ -350,6 +358,84 @@ void check_unread_lines(reading& r, const std::vector<std::string>& lines) {
   }
 }
 
+// The line (0-based) that makes the list extended: "REFLECTIONS = ALL" before the first
+// reflection line, unless the legacy rules read it as a BACK_FILE line; -1 for none.
+std::int64_t extending_line(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string upper = tamrix::padded(lines[i]);
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const std::size_t first = upper.find_first_not_of(' ');
+    const line_model legacy = classify(lines[i]);
+    if (first != std::string::npos && !legacy.back_file) {
+      const std::string_view text = std::string_view(upper).substr(first);
+      const auto found = tamrix::extended_line_of(text);
+      if (found && found->keyword == tamrix::extended_keyword::reflections &&
+          tamrix::is_all_value(text.substr(found->value_start))) {
+        return static_cast<std::int64_t>(i);
+      }
+    }
+    if (legacy.k == kind::reflection) return -1;
+  }
+  return -1;
+}
+
+// An extended list: every reflection line is read, each with a label that is short and shows
+// no control character; no line is left unread.
+void check_extended_reading(const reading& r, const std::vector<std::string>& lines) {
+  const std::int64_t from = extending_line(lines);
+  if (from < 0 || from >= r.lines_read) finding("extended without a REFLECTIONS = ALL line first");
+  lines_seen seen;
+  for (std::int64_t i = 0; i < r.lines_read; ++i) {
+    const line_model m = classify(lines[static_cast<std::size_t>(i)], i >= from);
+    seen.keywords.min |= m.min;
+    seen.keywords.max |= m.max;
+    seen.keywords.step |= m.step;
+    seen.keywords.nprof |= m.nprof;
+    seen.keywords.back |= m.back;
+    seen.keywords.back_file |= m.back_file;
+    if (m.k == kind::reflection) ++seen.reflection_lines;
+    seen.last_is_reflection = m.k == kind::reflection;
+  }
+  const std::int32_t n_refl = r.table.n_refl;
+  if (n_refl < 0 || n_refl > tamrix::max_extended_reflections) finding("n_refl out of range");
+  if (n_refl != seen.reflection_lines) {
+    finding("n_refl is not the number of reflection lines",
+            std::to_string(n_refl) + " vs " + std::to_string(seen.reflection_lines));
+  }
+  if (!r.stop && static_cast<std::size_t>(r.lines_read) != lines.size()) {
+    finding("an extended reading ended before the end of the file");
+  }
+  const std::size_t labelled = r.table.labels.size();
+  if (labelled != static_cast<std::size_t>(n_refl) &&
+      !(r.stop && seen.last_is_reflection && labelled + 1 == static_cast<std::size_t>(n_refl))) {
+    finding("not one label per reflection");
+  }
+  for (const std::string& label : r.table.labels) {
+    if (label.size() > tamrix::max_label_length) finding("a label too long", label);
+    for (const char c : label) {
+      if (static_cast<unsigned char>(c) < 32 || c == 127) finding("a control byte in a label");
+    }
+  }
+  const std::size_t complete =
+      static_cast<std::size_t>(n_refl) - (r.stop && seen.last_is_reflection ? 1 : 0);
+  for (std::size_t i = 0; i < r.table.rows.size(); ++i) {
+    const tamrix::reflection& row = r.table.rows[i];
+    if (i >= static_cast<std::size_t>(n_refl)) {
+      if (!untouched(row)) finding("a row beyond n_refl was written");
+      continue;
+    }
+    if (i >= complete) continue;
+    if (!(std::isnan(row.eta) || (row.eta >= 0.0f && row.eta <= 1.0f))) finding("eta outside [0, 1]");
+    if (row.fwhm == 0.0f || std::isnan(row.fwhm)) finding("a reflection without a usable width");
+  }
+  if (r.warned.find(": warning: the reading ends after") != std::string::npos) {
+    finding("an extended list with lines left unread", r.warned);
+  }
+  check_settings(r.settings, seen.keywords);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -359,8 +445,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (r.lines_read < 0 || static_cast<std::size_t>(r.lines_read) > lines.size()) {
     finding("more lines read than the file has");
   }
-  check_unread_lines(r, lines);
   check_stop(r, lines);
+  if (r.settings.extended) {
+    check_extended_reading(r, lines);
+    return 0;
+  }
+  if (extending_line(lines) >= 0 && !r.stop) finding("a REFLECTIONS = ALL line not taken");
+  check_unread_lines(r, lines);
   const lines_seen seen = classify_used_lines(r, lines);
   check_reflection_count(r, lines, seen);
   check_rows(r, seen);

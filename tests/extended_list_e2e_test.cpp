@@ -215,6 +215,32 @@ TEST(extended_list, warns_of_per_reflection_files_left_beyond_the_fiftieth) {
             "as they were, from this one to tamrix_120.xy\n");
 }
 
+// Thousands of per-reflection files stay open together: a system that lets the run hold too
+// few stops it before any of them is opened, with every earlier file as it was.
+TEST(extended_list, stops_before_opening_more_files_than_the_system_allows) {
+  temp_dir dir;
+  std::string input = "REFLECTIONS = ALL\nCOMPONENTS = ALL\nMIN = 10\nMAX = 10.5\nSTEP = 0.1\n";
+  for (int j = 1; j <= 100; ++j) input += "10.25 1.0 0.5 0.5\n";
+  dir.write("in.txt", input);
+  dir.write("tamrix.xy", "an earlier pattern\n");
+  run_options options;
+  options.open_files_limit = 100;
+  const run_result got = run_tamrix_binary(dir, {"in.txt"}, options);
+  EXPECT_EQ(got.status, 16);
+  EXPECT_EQ(got.err,
+            "tamrix: 100 per-reflection files need 132 files open at once, and the system "
+            "allows 100 (ulimit -n)\n");
+  const std::map<std::string, std::string> files = dir.files();
+  EXPECT_EQ(files.at("tamrix.xy"), "an earlier pattern\n");
+  EXPECT_EQ(files.count("tamrix_01.xy"), 0u);
+  // Below what the system allows, the run raises its own limit as far as the files need.
+  options.open_files_limit = -1;
+  options.open_files_soft_limit = 100;
+  const run_result raised = run_tamrix_binary(dir, {"in.txt"}, options);
+  EXPECT_EQ(raised.status, 0) << raised.err;
+  EXPECT_EQ(dir.files().count("tamrix_100.xy"), 1u);
+}
+
 // The line after the millionth reflection stops the run before any output file is written.
 TEST(extended_list, stops_beyond_a_million_reflections_before_writing_anything) {
   temp_dir dir;

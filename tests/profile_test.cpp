@@ -216,6 +216,44 @@ TEST_P(profile_batch, gives_the_bits_of_calcul_profil) {
   }
 }
 
+// The pattern's sum: every peak's value added in table order, batch by batch, the far batches
+// in one pass, with the bits of adding calcul_profil's values one by one.
+TEST_P(profile_batch, adds_every_peak_in_table_order_with_the_bits_of_calcul_profil) {
+  if (!cpu_runs(GetParam())) {
+    GTEST_SKIP() << "this processor cannot run the " << cpu_level_name(GetParam()) << " level";
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<profile_coefficients> peaks;
+  for (const reflection& r :
+       {peak(30.0f, 1000.0f, 0.125f, 0.5f), peak(30.05f, 500.0f, 0.125f, 0.0f),
+        peak(90.0f, 5.0f, 2.0f, 0.1f), peak(10.0f, 1.0f, 1.0e-3f, 0.7f),
+        peak(30.0f, -7.0f, 0.05f, 1.0f), peak(150.0f, 3.0e4f, -0.3f, 0.25f),
+        peak(60.0f, 1000.0f, inf, 0.5f)}) {
+    peaks.push_back(profile_coefficients_of(r));
+  }
+  // Points far from every peak, and runs across each peak, in batches that begin anywhere.
+  std::vector<float> xs;
+  for (int k = 0; k <= 1800; ++k) xs.push_back(static_cast<float>(k) * 0.1f);
+  for (const float centre : {30.0f, 90.0f, 10.0f, 150.0f}) {
+    for (int k = -700; k <= 700; ++k) xs.push_back(centre + static_cast<float>(k) * 0.001f);
+  }
+  for (const double start : {0.0, 3.25}) {
+    std::vector<double> sum(xs.size() + 1, start);
+    sum.back() = 12345.0;
+    add_profile_values(GetParam(), peaks, xs.data(), sum.data(), xs.size());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      double want = start;
+      for (const profile_coefficients& c : peaks) want += calcul_profil(c, xs[k]);
+      if (bits(sum[k]) != bits(want)) {
+        ADD_FAILURE() << "x " << xs[k] << " (point " << k << "), start " << start << ": "
+                      << sum[k] << " != " << want;
+        break;
+      }
+    }
+    EXPECT_EQ(sum.back(), 12345.0) << "written past the points";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(levels, profile_batch,
                          ::testing::Values(cpu_level::baseline, cpu_level::avx2, cpu_level::avx512),
                          [](const auto& test) { return std::string(cpu_level_name(test.param)); });

@@ -123,11 +123,7 @@ char* put_pattern_values(const grid_inputs& in, const grid_chunk& chunk, char* o
   return put_chunk_values(in, chunk, out, [&](std::size_t first, std::size_t n, float* values) {
     // Each point's contributions are summed in table order, from 0.
     double peak_sum[batch_points] = {};
-    double v[batch_points];
-    for (std::size_t j = 0; j < in.n_refl; ++j) {
-      profile_values(in.peaks[j], chunk.tth_values() + first, v, n);
-      for (std::size_t k = 0; k < n; ++k) peak_sum[k] += v[k];
-    }
+    add_profile_values(in.peaks, chunk.tth_values() + first, peak_sum, n);
     for (std::size_t k = 0; k < n; ++k) {
       values[k] =
           static_cast<float>(peak_sum[k] + static_cast<double>(chunk.background(first + k)));

@@ -54,8 +54,11 @@ constexpr std::size_t profile_batch = 64;
 // have no call and no dependence between iterations, so the compiler computes as many points
 // at once as the level's vectors hold, with the same IEEE operations in the same order as
 // calcul_profil: every bit stays.
-[[gnu::always_inline]] inline void profile_loop(const profile_coefficients& c, const float* x,
-                                                double* out, std::size_t n) {
+[[gnu::always_inline]] inline void profile_loop(const profile_coefficients& coefficients,
+                                                const float* x, double* out, std::size_t n) {
+  // A copy: `out` is a double*, which could otherwise point into the coefficients, and their
+  // reloads would keep the loops from being vectorised.
+  const profile_coefficients c = coefficients;
   float g[profile_batch];
   for (std::size_t first = 0; first < n; first += profile_batch) {
     const std::size_t m = std::min(profile_batch, n - first);
@@ -85,6 +88,62 @@ constexpr std::size_t profile_batch = 64;
       d2[k] = c.eta * lorentz + (1.0 - c.eta) * gauss;
     }
   }
+}
+
+// profile_loop's values added to sum[], batch by batch. A batch where every exponential
+// argument is below exp_float_zero_below has g = 0 at every point: its values are formed in
+// one loop with the same operations, in the same order, as profile_loop's last one with a g of
+// 0 (the Gaussian term is then the same for every point, computed once).
+[[gnu::always_inline]] inline void add_profile_loop(const profile_coefficients& coefficients,
+                                                    const float* x, double* sum, std::size_t n) {
+  // A copy: the sum is written through a double*, which could otherwise point into the
+  // coefficients, and their reloads would keep the loops from being vectorised.
+  const profile_coefficients c = coefficients;
+  double v[profile_batch];
+  const double gauss_far = c.intensity * (c.gauss_norm * static_cast<double>(0.0f));
+  for (std::size_t first = 0; first < n; first += profile_batch) {
+    const std::size_t m = std::min(profile_batch, n - first);
+    const float* xs = x + first;
+    double* out = sum + first;
+    std::uint64_t with_exp = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+      const double d = static_cast<double>(xs[k]) - c.tth;
+      const double arg = 0.0 - c.gauss_width * (d * d);
+      with_exp += arg < exp_float_zero_below ? 0u : 1u;
+    }
+    if (with_exp != 0) {
+      profile_loop(c, xs, v, m);
+      for (std::size_t k = 0; k < m; ++k) out[k] += v[k];
+      continue;
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+      const double d = static_cast<double>(xs[k]) - c.tth;
+      const double d2 = d * d;
+      const double lorentz = c.intensity * (c.lorentz_norm / (1.0 + c.lorentz_width * d2));
+      out[k] += c.eta * lorentz + (1.0 - c.eta) * gauss_far;
+    }
+  }
+}
+
+// Every peak's values added in turn, so that each point's sum is formed in table order.
+[[gnu::always_inline]] inline void add_profiles_loop(std::span<const profile_coefficients> peaks,
+                                                     const float* x, double* sum, std::size_t n) {
+  for (const profile_coefficients& peak : peaks) add_profile_loop(peak, x, sum, n);
+}
+
+void add_profiles_baseline(std::span<const profile_coefficients> peaks, const float* x,
+                           double* sum, std::size_t n) {
+  add_profiles_loop(peaks, x, sum, n);
+}
+
+[[TAMRIX_TARGET_AVX2]] void add_profiles_avx2(std::span<const profile_coefficients> peaks,
+                                              const float* x, double* sum, std::size_t n) {
+  add_profiles_loop(peaks, x, sum, n);
+}
+
+[[TAMRIX_TARGET_AVX512]] void add_profiles_avx512(std::span<const profile_coefficients> peaks,
+                                                  const float* x, double* sum, std::size_t n) {
+  add_profiles_loop(peaks, x, sum, n);
 }
 
 void profile_baseline(const profile_coefficients& c, const float* x, double* out, std::size_t n) {
@@ -121,6 +180,27 @@ void profile_values(cpu_level level, const profile_coefficients& c, const float*
 
 void profile_values(const profile_coefficients& c, const float* x, double* out, std::size_t n) {
   profile_values(fastest_cpu_level(), c, x, out, n);
+}
+
+void add_profile_values(cpu_level level, std::span<const profile_coefficients> peaks,
+                        const float* x, double* sum, std::size_t n) {
+  assert(cpu_runs(level));
+  switch (level) {
+    case cpu_level::baseline:
+      add_profiles_baseline(peaks, x, sum, n);
+      return;
+    case cpu_level::avx2:
+      add_profiles_avx2(peaks, x, sum, n);
+      return;
+    case cpu_level::avx512:
+      add_profiles_avx512(peaks, x, sum, n);
+      return;
+  }
+}
+
+void add_profile_values(std::span<const profile_coefficients> peaks, const float* x, double* sum,
+                        std::size_t n) {
+  add_profile_values(fastest_cpu_level(), peaks, x, sum, n);
 }
 
 void tch_calcul_h_eta(float fwhm_g, float fwhm_l, float& fwhm, float& eta) {

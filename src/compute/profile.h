@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "base/cpu_level.h"
 #include "records/run_settings.h"
@@ -59,6 +60,18 @@ void profile_values(const profile_coefficients& c, const float* x, double* out, 
 // processor runs it (cpu_runs).
 void profile_values(cpu_level level, const profile_coefficients& c, const float* x, double* out,
                     std::size_t n);
+
+// For each reflection of `peaks` in turn, sum[k] += calcul_profil(peak, x[k]) for k < n: the
+// same bits as adding the values of profile_values one by one, in the same order, without
+// storing them first. Where no point of a batch needs a reflection's exponential (every point
+// far from its peak) the distance, the Lorentzian part and the sum are formed in one pass; the
+// Lorentzian part is still computed at every point.
+void add_profile_values(std::span<const profile_coefficients> peaks, const float* x, double* sum,
+                        std::size_t n);
+// The same with the instructions of `level`, for the tests and the benchmarks. Contract: the
+// processor runs it (cpu_runs).
+void add_profile_values(cpu_level level, std::span<const profile_coefficients> peaks,
+                        const float* x, double* sum, std::size_t n);
 
 // Thompson-Cox-Hastings: from the Gaussian width a = fwhm_g and the Lorentzian width
 // b = fwhm_l, the FWHM H = S^0.2 (S the width polynomial, rounded to 32 bits; the exponent is

@@ -290,13 +290,15 @@ void read_extended_line(const prepared_line& line, const extended_line& found,
 // line. The legacy rules stop the run at every such line but one, which they read as a
 // BACK_FILE line ("REFLECTIONS = ALL ! back_file"), and that one keeps its meaning.
 bool starts_extended_list(const prepared_line& line, const extended_line& found, line_kind kind,
-                          const reflection_table& table) {
+                          reflection_table& table) {
   if (found.keyword != extended_keyword::reflections || kind == line_kind::back_file) return false;
   if (!is_all_value(std::string_view(line.upper).substr(found.value_start))) return false;
   if (table.n_refl == 0) return true;
   // After the fiftieth reflection line it ends the reading, as any reflection line does.
   if (kind == line_kind::reflection && table.n_refl == max_reflections) return false;
   if (kind != line_kind::reflection) return false;
+  // The table as the legacy reading leaves it, which counts the line as a row before it stops.
+  ++table.n_refl;
   stop_at_line(line, "\"REFLECTIONS = ALL\" must stand before the first reflection line",
                exit_bad_character);
 }
@@ -304,8 +306,11 @@ bool starts_extended_list(const prepared_line& line, const extended_line& found,
 // A WAVELENGTH or COMPONENTS line in a list that is not extended, where the legacy rules read
 // it as a reflection line and stop at its first word: the same stop, with its reason. (A
 // REFLECTIONS line that is not of its exact form keeps the legacy stop and its message.)
-void refuse_extended_line_in_legacy_list(const prepared_line& line, const extended_line& found) {
+void refuse_extended_line_in_legacy_list(const prepared_line& line, const extended_line& found,
+                                         reflection_table& table) {
   if (found.keyword == extended_keyword::reflections) return;
+  // The table as the legacy reading leaves it, which counts the line as a row before it stops.
+  ++table.n_refl;
   const std::string_view word =
       found.keyword == extended_keyword::wavelength ? "WAVELENGTH" : "COMPONENTS";
   stop_at_line(line,
@@ -336,6 +341,44 @@ void read_labelled_reflection_line(const prepared_line& line, const run_settings
                     " characters: the rest is not kept");
   }
   table.labels.push_back(std::move(label.text));
+}
+
+// A comment, keyword or reflection line, read into the records.
+void read_line_of_kind(const prepared_line& line, line_kind kind, run_settings& settings,
+                       reflection_table& table, console& con, warnings& notices) {
+  switch (kind) {
+    case line_kind::comment:
+      break;
+    case line_kind::back_file:
+      read_back_file_line(line, settings, con, notices);
+      break;
+    case line_kind::back:
+      read_back_line(line, settings);
+      break;
+    case line_kind::min:
+      read_one_real(line, settings.tth_min);
+      if (line.equals != std::string::npos) settings.tth_min_line = line.number;
+      break;
+    case line_kind::step:
+      read_one_real(line, settings.step);
+      if (line.equals != std::string::npos) settings.step_line = line.number;
+      break;
+    case line_kind::max:
+      read_one_real(line, settings.tth_max);
+      if (line.equals != std::string::npos) settings.tth_max_line = line.number;
+      break;
+    case line_kind::nprof:
+      read_nprof_line(line, settings);
+      break;
+    case line_kind::reflection:
+      if (settings.extended) {
+        read_labelled_reflection_line(line, settings, table, notices);
+      } else {
+        read_reflection_line(line, settings,
+                             table.rows[static_cast<std::size_t>(table.n_refl++)]);
+      }
+      break;
+  }
 }
 
 }  // namespace
@@ -373,43 +416,11 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
       return;
     }
     if (kind == line_kind::reflection && extended_keyword_line) {
-      refuse_extended_line_in_legacy_list(line, *extended_keyword_line);
+      refuse_extended_line_in_legacy_list(line, *extended_keyword_line, table);
     }
     warn_if_cut(line, kind, file, notices);
     warn_if_without_equals(line, kind, notices);
-    switch (kind) {
-      case line_kind::comment:
-        break;
-      case line_kind::back_file:
-        read_back_file_line(line, settings, con, notices);
-        break;
-      case line_kind::back:
-        read_back_line(line, settings);
-        break;
-      case line_kind::min:
-        read_one_real(line, settings.tth_min);
-        if (line.equals != std::string::npos) settings.tth_min_line = line.number;
-        break;
-      case line_kind::step:
-        read_one_real(line, settings.step);
-        if (line.equals != std::string::npos) settings.step_line = line.number;
-        break;
-      case line_kind::max:
-        read_one_real(line, settings.tth_max);
-        if (line.equals != std::string::npos) settings.tth_max_line = line.number;
-        break;
-      case line_kind::nprof:
-        read_nprof_line(line, settings);
-        break;
-      case line_kind::reflection:
-        if (settings.extended) {
-          read_labelled_reflection_line(line, settings, table, notices);
-        } else {
-          read_reflection_line(line, settings,
-                               table.rows[static_cast<std::size_t>(table.n_refl++)]);
-        }
-        break;
-    }
+    read_line_of_kind(line, kind, settings, table, con, notices);
   }
 }
 

@@ -25,12 +25,16 @@ Reflection list file (keywords in any letter case, value after "="):
                        so no blank after it
   ! or # first         a comment line
   any other line       a reflection: four numbers (at most 50 reflections)
+  REFLECTIONS = ALL    before the first reflection: every reflection is read
+                       (up to 1000000), with its label after a "!"; then
+                       WAVELENGTH = L1 [L2 RATIO] and COMPONENTS = ALL (the
+                       per-reflection files above 50 reflections); man 5 tamrix
 
 Files written:
   PATTERN              header block, then one line per grid point
   tamrix.bac           the background alone, one line per grid point
   STEM_01.xy ...       with two or more reflections: each reflection plus
-                       the background
+                       the background (above 50: with COMPONENTS = ALL)
   tamrix.buf           with two or more reflections: the list of the files
 
 Standard output shows the run's console; standard error shows every reason
@@ -45,10 +49,11 @@ Exit statuses:
   1   stopped before computing (missing list file, no reflection,
       2theta_min > 2theta_max, a step not above 0, too many grid points, an
       output file that is an input or is written twice)
-  4   a character that cannot occur in a value
+  4   a character that cannot occur in a value, an extended list's line not
+      of its exact form or out of its place
   8   a line without enough values, a number too large, an empty file name,
-      more than six background coefficients, a zero peak width, a line
-      longer than 1 MiB
+      more than six background coefficients, a zero peak width, more than
+      1000000 reflections, a line longer than 1 MiB
   12  the console input ended while a file name was awaited
   16  a file could not be created, opened, read or written, its name is too
       long, or the output files do not fit in the free space of their disk

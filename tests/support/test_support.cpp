@@ -152,6 +152,13 @@ run_result run_program(const std::string& program, const temp_dir& dir,
     set_limit(RLIMIT_FSIZE, options.file_size_limit);
     set_limit(RLIMIT_AS, options.memory_limit);
     set_limit(RLIMIT_CPU, options.cpu_seconds);
+    set_limit(RLIMIT_NOFILE, options.open_files_limit);
+    if (options.open_files_soft_limit >= 0) {
+      rlimit limit{};
+      if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+      limit.rlim_cur = static_cast<rlim_t>(options.open_files_soft_limit);
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
     if (options.without_proc && !hide_proc()) ::_exit(could_not_hide_proc);
     if (options.as_nobody &&
         (::setgroups(0, nullptr) != 0 || ::setgid(nobody_id) != 0 || ::setuid(nobody_id) != 0)) {

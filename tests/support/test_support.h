@@ -55,6 +55,8 @@ struct run_options {
   long memory_limit = -1;              // when set, the address space the run may use (bytes)
   long process_limit = -1;             // when set, the processes and threads of its user
   long cpu_seconds = -1;               // when set, the CPU time after which SIGXCPU comes
+  long open_files_limit = -1;          // when set, the descriptors the run may hold (hard limit)
+  long open_files_soft_limit = -1;     // when set, the same as a soft limit only
   bool as_nobody = false;              // run as user and group 65534 (only when root)
   bool without_proc = false;           // run where /proc is an empty directory (only when root)
 };

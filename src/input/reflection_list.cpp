@@ -343,6 +343,44 @@ void read_labelled_reflection_line(const prepared_line& line, const run_settings
   table.labels.push_back(std::move(label.text));
 }
 
+// A comment, keyword or reflection line, read into the records.
+void read_line_of_kind(const prepared_line& line, line_kind kind, run_settings& settings,
+                       reflection_table& table, console& con, warnings& notices) {
+  switch (kind) {
+    case line_kind::comment:
+      break;
+    case line_kind::back_file:
+      read_back_file_line(line, settings, con, notices);
+      break;
+    case line_kind::back:
+      read_back_line(line, settings);
+      break;
+    case line_kind::min:
+      read_one_real(line, settings.tth_min);
+      if (line.equals != std::string::npos) settings.tth_min_line = line.number;
+      break;
+    case line_kind::step:
+      read_one_real(line, settings.step);
+      if (line.equals != std::string::npos) settings.step_line = line.number;
+      break;
+    case line_kind::max:
+      read_one_real(line, settings.tth_max);
+      if (line.equals != std::string::npos) settings.tth_max_line = line.number;
+      break;
+    case line_kind::nprof:
+      read_nprof_line(line, settings);
+      break;
+    case line_kind::reflection:
+      if (settings.extended) {
+        read_labelled_reflection_line(line, settings, table, notices);
+      } else {
+        read_reflection_line(line, settings,
+                             table.rows[static_cast<std::size_t>(table.n_refl++)]);
+      }
+      break;
+  }
+}
+
 }  // namespace
 
 void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_settings& settings,
@@ -382,39 +420,7 @@ void lecture_fichier_reflexions(line_reader& file, std::string_view source, run_
     }
     warn_if_cut(line, kind, file, notices);
     warn_if_without_equals(line, kind, notices);
-    switch (kind) {
-      case line_kind::comment:
-        break;
-      case line_kind::back_file:
-        read_back_file_line(line, settings, con, notices);
-        break;
-      case line_kind::back:
-        read_back_line(line, settings);
-        break;
-      case line_kind::min:
-        read_one_real(line, settings.tth_min);
-        if (line.equals != std::string::npos) settings.tth_min_line = line.number;
-        break;
-      case line_kind::step:
-        read_one_real(line, settings.step);
-        if (line.equals != std::string::npos) settings.step_line = line.number;
-        break;
-      case line_kind::max:
-        read_one_real(line, settings.tth_max);
-        if (line.equals != std::string::npos) settings.tth_max_line = line.number;
-        break;
-      case line_kind::nprof:
-        read_nprof_line(line, settings);
-        break;
-      case line_kind::reflection:
-        if (settings.extended) {
-          read_labelled_reflection_line(line, settings, table, notices);
-        } else {
-          read_reflection_line(line, settings,
-                               table.rows[static_cast<std::size_t>(table.n_refl++)]);
-        }
-        break;
-    }
+    read_line_of_kind(line, kind, settings, table, con, notices);
   }
 }
 

@@ -28,6 +28,7 @@ set(tamrix_core_sources
   src/output/free_space.cpp
   src/output/leftover_files.cpp
   src/output/output_guard.cpp
+  src/output/output_locks.cpp
   src/output/plot_list.cpp
   src/output/progress_line.cpp
   src/output/report.cpp

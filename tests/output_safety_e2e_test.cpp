@@ -404,6 +404,70 @@ TEST(output_safety, a_run_that_fails_to_write_leaves_no_file_it_created) {
   }
 }
 
+// Two runs writing into one directory at once: the second waits for the first to end, so the
+// names they share (the background curve, the plot list) end up all from the later run. The
+// first is held in opening its pattern file, a FIFO that nobody reads until the second waits.
+TEST(output_safety, a_second_run_into_the_same_directory_waits_for_the_first) {
+  const std::string first_list = "MIN = 10\nMAX = 11\n10.5 100 0.1 0.5\n10.6 50 0.1 0.5\n";
+  const std::string second_list =
+      "MIN = 20\nMAX = 22\n20.5 100 0.1 0.5\n21 50 0.1 0.5\n21.5 9 0.1 0.5\n";
+  temp_dir reference;
+  reference.write("second.txt", second_list);
+  ASSERT_EQ(run_tamrix_binary(reference, {"second.txt", "second.xy"}).status, 0);
+  temp_dir dir;
+  temp_dir logs;
+  dir.write("first.txt", first_list);
+  dir.write("second.txt", second_list);
+  ASSERT_EQ(::mkfifo((dir / "first.xy").c_str(), 0644), 0);
+
+  const auto start = [&](const std::string& list, const std::string& pattern) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+      ::freopen("/dev/null", "r", stdin);
+      ::freopen("/dev/null", "w", stdout);
+      ::freopen((logs / (list + ".err")).c_str(), "w", stderr);
+      ::execl(TAMRIX_BINARY, TAMRIX_BINARY, list.c_str(), pattern.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  };
+  const pid_t first = start("first.txt", "first.xy");
+  ASSERT_GT(first, 0);
+  // The first run holds the lock once it waits for a reader of its pattern file.
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir / "tamrix.bac"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const pid_t second = start("second.txt", "second.xy");
+  ASSERT_GT(second, 0);
+  const std::string note = "tamrix: another run is writing into .; waiting for it to end\n";
+  for (int i = 0; i < 500 && read_file(logs / "second.txt.err") != note; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const int pattern = ::open((dir / "first.xy").c_str(), O_RDONLY);
+  ASSERT_GE(pattern, 0);
+  std::string first_pattern;
+  char buffer[4096];
+  for (ssize_t n = 0; (n = ::read(pattern, buffer, sizeof buffer)) > 0;) {
+    first_pattern.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pattern);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_EQ(status, 0);
+  ::waitpid(second, &status, 0);
+  EXPECT_EQ(status, 0);
+
+  EXPECT_EQ(read_file(logs / "second.txt.err"), note);
+  EXPECT_TRUE(first_pattern.starts_with("! Simulated pattern: \r\n"));
+  const auto expected = reference.files();
+  for (const std::string name :
+       {"tamrix.bac", "tamrix.buf", "second.xy", "second_01.xy", "second_03.xy"}) {
+    EXPECT_EQ(dir.read(name), expected.at(name)) << name;
+  }
+}
+
 // Where /proc is missing (a container or chroot without it), an unnamed temporary file could
 // not be given its name, so outputs are replaced through short named temporary files. They
 // must give the same files and vanish whether the run completes, fails to write or is killed

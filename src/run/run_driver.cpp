@@ -24,6 +24,7 @@
 #include "output/free_space.h"
 #include "output/leftover_files.h"
 #include "output/output_guard.h"
+#include "output/output_locks.h"
 #include "output/plot_list.h"
 #include "output/report.h"
 #include "output/viewer.h"
@@ -50,6 +51,7 @@ namespace {
 // (over 100 KiB), so it lives on the heap: a run short of memory then stops with a message,
 // where a stack too large to grow would end it by a fault.
 struct run_state {
+  output_locks locks;  // the directories written into, held to the end, let go last
   run_settings settings;
   reflection_table table;
   background_point_table points;
@@ -181,6 +183,9 @@ void run_sequence(std::span<const std::string> words, run_state& state, console&
   write_banner(con);
   choix_des_fichiers(cmd, settings, con);
 
+  const std::string outputs[] = {std::string(background_curve_name),
+                                 std::string(trimmed(settings.output_name))};
+  state.locks.take(outputs, con, io.err_fd);
   output_guard guard(con);
   unique_fd input_fd = open_input(settings);
   guard.add_input(identity_of_fd(input_fd.get(), trimmed(settings.input_name)));

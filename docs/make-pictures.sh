@@ -7,6 +7,9 @@
 #   docs/log_scale.png    silicon over a measured background, intensity on a log scale
 #   docs/difference.png   that pattern over the silicon example, their difference in a strip
 #   docs/hkl.png          every reflection of corundum (an extended list), the strongest labelled
+#   docs/measured.png     a made-up measurement of silicon (the simulation at another scale, on
+#                         a coarser grid, with a constant background and counting noise from a
+#                         fixed seed) against the simulation: --fit-scale and --diff
 # Usage: docs/make-pictures.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +26,8 @@ trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 
 # Each run in a directory of its own: tamrix writes tamrix.buf and tamrix.bac where it runs.
-mkdir "$work/silicon" "$work/corundum" "$work/points" "$work/extended" "$work/example"
+mkdir "$work/silicon" "$work/corundum" "$work/points" "$work/extended" "$work/example" \
+  "$work/measured"
 
 cd "$work/silicon"
 "$tamrix" "$root/examples/silicon.txt" silicon.xy >/dev/null
@@ -59,3 +63,19 @@ cd "$work/example"
 "$tamrix_list" "$root/examples/silicon.cif" --lambda CuKa1 --range 10:140 -o si.txt 2>/dev/null
 "$tamrix" si.txt si.xy >/dev/null 2>&1
 "$curvista" -o "$docs/silicon_from_cif.png" si.xy
+
+# A made-up measurement, so that the picture is the same at every run: every second point of
+# the silicon example, scaled by 0.37 over 20 counts of background, with Poisson-like noise
+# (Box-Muller, awk's generator from a fixed seed).
+cd "$work/measured"
+awk 'BEGIN { srand(7) }
+     /^[!#]/ || NF < 2 { next }
+     (n++ % 2) == 0 {
+       y = $2 * 0.37 + 20
+       g = sqrt(-2 * log(1 - rand())) * cos(6.283185307 * rand())
+       printf "%.2f %.1f\n", $1, y + sqrt(y) * g
+     }' "$work/silicon/silicon.xy" >measured.xy
+cp "$work/silicon/silicon.xy" silicon.xy
+"$curvista" -o "$docs/measured.png" --fit-scale --diff \
+  --title "A measurement of silicon (made up) and the simulation: --fit-scale --diff" \
+  measured.xy silicon.xy
